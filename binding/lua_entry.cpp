@@ -2,6 +2,7 @@
 #include <exception>
 #include <memory>
 
+#include "binding/lua_versions.h"
 #include "binding/result_table.h"
 #include "binding/scorlane.h"
 #include "reader/song.h"
@@ -32,7 +33,7 @@ extern "C" int Scorlane(lua_State* L) {
     // Lua reports running out of memory as an error: building under protection
     // turns it into a status, and the Song and the track copy, owned here, are
     // released on every path.
-    status = lua_cpcall(L, scorlane::BuildResultTable, &conversion);
+    status = scorlane::CallProtected(L, scorlane::BuildResultTable, &conversion);
   }
   if (status != 0) {
     lua_pop(L, 1);  // the error object: the caller gets no values

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "binding/lua_versions.h"
+
 namespace scorlane {
 
 namespace {
@@ -56,17 +58,24 @@ void SetNumber(lua_State* L, const char* key, lua_Number value) {
   lua_setfield(L, -2, key);
 }
 
+// Ticks, keys, counts and bytes. [.., table] -> [.., table]
+template <typename Whole>
+void SetWhole(lua_State* L, const char* key, Whole value) {
+  PushWhole(L, value);
+  lua_setfield(L, -2, key);
+}
+
 // [.., track] -> [.., track]
 void AddNotes(lua_State* L, const std::vector<NoteEvent>& notes) {
-  lua_Number key = 0;
+  int64_t key = 0;
   for (const NoteEvent& note : notes) {
-    lua_pushnumber(L, ++key);
+    PushWhole(L, ++key);
     lua_createtable(L, 0, 0);
-    SetNumber(L, kKeyChannel, note.channel);
-    SetNumber(L, kKeyNoteOn, note.noteOn);
-    SetNumber(L, kKeyNoteOff, note.noteOff);
-    SetNumber(L, kKeyNoteNumber, note.noteNumber);
-    SetNumber(L, kKeyVelocity, note.velocity);
+    SetWhole(L, kKeyChannel, note.channel);
+    SetWhole(L, kKeyNoteOn, note.noteOn);
+    SetWhole(L, kKeyNoteOff, note.noteOff);
+    SetWhole(L, kKeyNoteNumber, note.noteNumber);
+    SetWhole(L, kKeyVelocity, note.velocity);
     lua_settable(L, -3);
   }
 }
@@ -74,11 +83,11 @@ void AddNotes(lua_State* L, const std::vector<NoteEvent>& notes) {
 // [.., track] -> [.., track]
 void AddPitchList(lua_State* L, const std::vector<PitchBendEvent>& bends) {
   lua_createtable(L, 0, 0);
-  lua_Number key = 0;
+  int64_t key = 0;
   for (const PitchBendEvent& bend : bends) {
-    lua_pushnumber(L, ++key);
+    PushWhole(L, ++key);
     lua_createtable(L, 0, 0);
-    SetNumber(L, kKeyTime, bend.time);
+    SetWhole(L, kKeyTime, bend.time);
     SetNumber(L, kKeyPitch, bend.value * kBendUnit * bend.bendRange);
     lua_settable(L, -3);
   }
@@ -91,13 +100,13 @@ bool AddTracks(lua_State* L, Conversion& conversion) {
   for (int32_t g = 0; g < song.trackCount; ++g) {
     if (!CopyTrack(conversion, static_cast<size_t>(g))) return false;
     const Track& track = conversion.copy;
-    lua_pushnumber(L, g + 1);
+    PushWhole(L, g + 1);
     lua_createtable(L, 0, 0);
     AddNotes(L, track.notes);
     AddPitchList(L, track.pitchBends);
     lua_pushstring(L, track.name.c_str());
     lua_setfield(L, -2, kKeyTrackName);
-    SetNumber(L, kKeyTrackEnd, track.endTime);
+    SetWhole(L, kKeyTrackEnd, track.endTime);
     lua_settable(L, -3);
   }
   return true;
@@ -108,10 +117,10 @@ void AddTempoMap(lua_State* L, const Song& song) {
   lua_createtable(L, 0, 0);
   for (int32_t i = 0; i < song.tempoCount; ++i) {
     const TempoChange& change = song.tempoChanges[static_cast<size_t>(i)];
-    lua_pushnumber(L, i + 1);
+    PushWhole(L, i + 1);
     lua_createtable(L, 0, 0);
     SetNumber(L, kKeyBpm, change.bpm);
-    SetNumber(L, kKeyTime, change.time);
+    SetWhole(L, kKeyTime, change.time);
     lua_settable(L, -3);
   }
   lua_setfield(L, -2, kKeyBpm);
@@ -122,11 +131,11 @@ void AddMeterMap(lua_State* L, const Song& song) {
   lua_createtable(L, 0, 0);
   for (int32_t i = 0; i < song.meterCount; ++i) {
     const MeterChange& change = song.meterChanges[static_cast<size_t>(i)];
-    lua_pushnumber(L, i + 1);
+    PushWhole(L, i + 1);
     lua_createtable(L, 0, 0);
-    SetNumber(L, kKeyBeat, change.numerator);
-    SetNumber(L, kKeyDenominator, change.denominator);
-    SetNumber(L, kKeyTime, change.time);
+    SetWhole(L, kKeyBeat, change.numerator);
+    SetWhole(L, kKeyDenominator, change.denominator);
+    SetWhole(L, kKeyTime, change.time);
     lua_settable(L, -3);
   }
   lua_setfield(L, -2, kKeyBeat);
@@ -151,17 +160,17 @@ bool CopyTextList(Conversion& conversion, size_t index, TextList list) noexcept 
 // numbered across tracks. [.., result] -> [.., result]; false when a copy failed.
 bool AddTextList(lua_State* L, Conversion& conversion, TextList list, const char* name) {
   lua_createtable(L, 0, 0);
-  lua_Number key = 0;
+  int64_t key = 0;
   for (int32_t g = 0; g < conversion.song.trackCount; ++g) {
     if (!CopyTextList(conversion, static_cast<size_t>(g), list)) return false;
     for (const TextEvent& event : conversion.copy.*list) {
-      lua_pushnumber(L, ++key);
+      PushWhole(L, ++key);
       lua_createtable(L, 0, 0);
       lua_pushstring(L, event.text.c_str());
       lua_setfield(L, -2, kKeyText);
-      SetNumber(L, kKeyTime, event.time);
-      SetNumber(L, kKeyTrack, g);
-      SetNumber(L, kKeyIndex, key);
+      SetWhole(L, kKeyTime, event.time);
+      SetWhole(L, kKeyTrack, g);
+      SetWhole(L, kKeyIndex, key);
       lua_settable(L, -3);
     }
   }
@@ -182,7 +191,7 @@ int BuildResultTable(lua_State* L) {
   if (!AddTextList(L, conversion, &Track::lyrics, kKeyLyric)) return 0;
   if (!AddTextList(L, conversion, &Track::markers, kKeyMarker)) return 0;
   if (!AddTextList(L, conversion, &Track::texts, kKeyText)) return 0;
-  SetNumber(L, kKeyResolution, song.division);
+  SetWhole(L, kKeyResolution, song.division);
   lua_rawset(L, LUA_REGISTRYINDEX);
   return 0;
 }

@@ -17,7 +17,7 @@ struct Conversion {
   Track copy;  // the track copy of the current pass
 };
 
-// A lua_CFunction for lua_cpcall, whose light userdata is a Conversion. Builds the
+// A lua_CFunction for CallProtected, whose light userdata is a Conversion. Builds the
 // result table and parks it in the registry under the key that TakeParkedResult
 // reads. Parks nothing when a track copy cannot be made.
 int BuildResultTable(lua_State* L);

@@ -8,7 +8,7 @@ source = {
 description = {
    summary = "Reads Standard MIDI Files into Lua tables: notes, bends, tempo and meter maps, lyrics.",
    detailed = [[
-Scorlane is a native library for Lua 5.1 and LuaJIT. scorlane.load(path) reads a
+Scorlane is a native library for Lua 5.1 to 5.4 and LuaJIT. scorlane.load(path) reads a
 Standard MIDI File and returns one nested table: every track's notes, pitch bends,
 name and end, the tempo and time-signature maps, lyrics, markers and texts, and
 the resolution. The module adds timing helpers: ticks to seconds and back, bars
@@ -17,14 +17,14 @@ and beats, all notes in time order, and the notes sounding in a window of time.
    license = "MIT",
 }
 dependencies = {
-   "lua >= 5.1, < 5.2",
+   "lua >= 5.1, < 5.5",
 }
 build = {
    type = "cmake",
    variables = {
       CMAKE_BUILD_TYPE = "Release",
       CMAKE_INSTALL_PREFIX = "$(PREFIX)",
-      LUA51_INCLUDE_DIR = "$(LUA_INCDIR)",
+      SCORLANE_LUA_INCLUDE_DIR = "$(LUA_INCDIR)",
       SCORLANE_BUILD_TESTS = "OFF",
       SCORLANE_INSTALL_CMOD = "$(LIBDIR)",
       SCORLANE_INSTALL_LMOD = "$(LUADIR)",

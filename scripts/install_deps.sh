@@ -3,7 +3,12 @@
 # Usage: scripts/install_deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config lua5.1 liblua5.1-0-dev luajit libgtest-dev "$@")
+source "$(dirname "$0")/lua_versions.sh"
+packages=(cmake make g++ pkg-config libgtest-dev "$@")
+for version in "${LUA_VERSIONS[@]}"; do
+  read -ra version_packages <<<"$(lua_packages "$version")"
+  packages+=("${version_packages[@]}")
+done
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "binding/scorlane.h"
+#include "tests/lua_length.h"
 #include "tests/test_bytes.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST(CxxAllocationFailure, EveryFailurePointGivesNoValues) {
       ASSERT_EQ(results, 1);
       ASSERT_TRUE(lua_istable(L, 1));
       lua_getfield(L, 1, "lyric");
-      EXPECT_EQ(lua_objlen(L, -1), 3u);
+      EXPECT_EQ(RawLength(L, -1), 3u);
       break;
     }
     ++sweeps;

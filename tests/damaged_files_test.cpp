@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "binding/scorlane.h"
+#include "tests/lua_length.h"
 #include "tests/test_bytes.h"
 
 namespace scorlane::testing {
@@ -45,7 +46,7 @@ class Loader {
     if (results == 1) {
       EXPECT_TRUE(lua_istable(L_, 1));
       EXPECT_EQ(song.errorCode, SongError::kNone);
-      EXPECT_EQ(lua_objlen(L_, 1), static_cast<size_t>(song.trackCount));
+      EXPECT_EQ(RawLength(L_, 1), static_cast<size_t>(song.trackCount));
     } else {
       EXPECT_NE(song.errorCode, SongError::kNone);
     }

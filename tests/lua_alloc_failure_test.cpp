@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "binding/scorlane.h"
+#include "tests/lua_length.h"
 #include "tests/test_bytes.h"
 
 namespace scorlane::testing {
@@ -45,6 +46,17 @@ Bytes MultiTrackSong() {
   return SmfFile(1, 96, {conductor, lead, bass});
 }
 
+int Leaf(lua_State*) { return 0; }
+
+// Calls Leaf from a C function: Lua 5.2 and later allocate the record of a call
+// level on its first use, and this makes the two levels that calling Scorlane
+// and its protected build take.
+int TwoLevels(lua_State* L) {
+  lua_pushcfunction(L, Leaf);
+  lua_call(L, 0, 0);
+  return 0;
+}
+
 TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
   TempDir dir;
   const std::string file = dir.Write("song.mid", MultiTrackSong());
@@ -57,6 +69,8 @@ TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
     ASSERT_NE(L, nullptr);
     // Room for the call made below, so that only Scorlane's own work can fail.
     ASSERT_TRUE(lua_checkstack(L, 40));
+    lua_pushcfunction(L, TwoLevels);
+    lua_call(L, 0, 0);
     lua_pushcfunction(L, Scorlane);
     lua_pushstring(L, file.c_str());
     budget.failFrom = budget.allocations + n;
@@ -72,9 +86,9 @@ TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
       lua_getfield(L, 1, "resolution");
       EXPECT_EQ(lua_tonumber(L, -1), 96);
       lua_rawgeti(L, 1, 3);
-      EXPECT_EQ(lua_objlen(L, -1), 2u);  // the bass track's notes
+      EXPECT_EQ(RawLength(L, -1), 2u);  // the bass track's notes
       lua_getfield(L, 1, "lyric");
-      EXPECT_EQ(lua_objlen(L, -1), 2u);
+      EXPECT_EQ(RawLength(L, -1), 2u);
       succeeded = true;
     }
     lua_close(L);

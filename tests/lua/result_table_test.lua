@@ -140,4 +140,32 @@ do
         describe(result))
 end
 
+-- Lua 5.3 and later tell integers from floats: every whole-number field and
+-- every list key is an integer, "bpm" and "pitch" are floats.
+if math.type then
+  local result = Scorlane(writeFile(smf(1, 96, {
+    track(hex("00 ff 51 03 07 a1 20  00 ff 58 04 06 03 18 08  00 ff 05 02 'La'  00 ff 06 01 'A'  "
+              .. "00 ff 01 01 't'  00 91 3c 40  00 e1 00 60  60 81 3c 00  00 ff 2f 00")),
+  })))
+  local floats = { bpm = true, pitch = true }
+  local wrong = {}
+  local function walk(value, path)
+    for key, item in pairs(value) do
+      local where = path .. "." .. tostring(key)
+      if type(key) == "number" and math.type(key) ~= "integer" then wrong[#wrong + 1] = where .. " (key)" end
+      if type(item) == "table" then
+        walk(item, where)
+      elseif type(item) == "number" then
+        local expected = floats[key] and "float" or "integer"
+        if math.type(item) ~= expected then wrong[#wrong + 1] = where .. " " .. math.type(item) end
+      end
+    end
+  end
+  walk(result, "song")
+  check("whole numbers are integers, bpm and pitch floats", #wrong == 0, table.concat(wrong, ", "))
+  check("an integer prints as one", tostring(result[1][1].noteon) == "0"
+        and tostring(result[1][1].noteoff) == "96" and tostring(result.resolution) == "96"
+        and tostring(result.bpm[1].bpm) == "120.0", tostring(result[1][1].noteoff))
+end
+
 F.finish()
