@@ -1,0 +1,148 @@
+-- Ticks to seconds and back, and bars and beats, from a song's tempo and meter
+-- maps: scorlane.timing(song).
+
+local floor, ceil, max = math.floor, math.ceil, math.max
+
+local DEFAULT_BPM = 120
+local DEFAULT_NUMERATOR, DEFAULT_DENOMINATOR = 4, 4
+
+-- Index of the last entry of the sorted list `values` that is <= value, or 0
+-- when there is none.
+local function lastAtOrBefore(values, value)
+  local low, high = 1, #values
+  local found = 0
+  while low <= high do
+    local middle = floor((low + high) / 2)
+    if values[middle] <= value then
+      found = middle
+      low = middle + 1
+    else
+      high = middle - 1
+    end
+  end
+  return found
+end
+
+local Timing = {}
+Timing.__index = Timing
+
+--- Seconds from the start of the song at `tick`.
+function Timing:seconds(tick)
+  local s = max(1, lastAtOrBefore(self.segmentTicks, tick))
+  return self.segmentSeconds[s] + (tick - self.segmentTicks[s]) * self.segmentPerTick[s]
+end
+
+--- The tick at `seconds` from the start of the song (fractional ticks included).
+function Timing:ticks(seconds)
+  local s = max(1, lastAtOrBefore(self.segmentSeconds, seconds))
+  return self.segmentTicks[s] + (seconds - self.segmentSeconds[s]) / self.segmentPerTick[s]
+end
+
+--- Seconds of many ticks at once: of list[i][field], or of list[i] itself when
+-- no field is given, into `out` (a new list when not given), which it returns.
+-- Each tick takes a step along the tempo map from the tick before, so sorted
+-- ticks cost one walk; only a tick that jumps back, or past the next tempo
+-- change, starts a binary search. The values are exactly timing:seconds's.
+function Timing:secondsList(list, field, out)
+  out = out or {}
+  local ticks, seconds, perTick = self.segmentTicks, self.segmentSeconds, self.segmentPerTick
+  local huge = math.huge
+  local s = 1
+  local segmentTick, nextTick = ticks[1], ticks[2] or huge
+  for i = 1, #list do
+    local tick = list[i]
+    if field then tick = tick[field] end
+    if tick >= nextTick or tick < segmentTick then
+      if tick >= nextTick and (ticks[s + 2] or huge) > tick then
+        s = s + 1
+      else
+        s = max(1, lastAtOrBefore(ticks, tick))
+      end
+      segmentTick, nextTick = ticks[s], ticks[s + 1] or huge
+    end
+    out[i] = seconds[s] + (tick - segmentTick) * perTick[s]
+  end
+  return out
+end
+
+--- Bar and beat at `tick`, both counted from 1, and the ticks into that beat.
+-- A meter change starts a new bar, also when it falls inside one.
+function Timing:barbeat(tick)
+  local meter = self.meters[max(1, lastAtOrBefore(self.meterTicks, tick))]
+  local into = tick - meter.tick
+  local bars = floor(into / meter.barTicks)
+  local inBar = into - bars * meter.barTicks
+  local beats = floor(inBar / meter.beatTicks)
+  return meter.bar + bars, beats + 1, inBar - beats * meter.beatTicks
+end
+
+-- Seconds per tick: from the tempo for a metrical division, from the frame
+-- rate for a time-code one (top bit set: -frames per second, ticks per frame;
+-- -29 stands for 29.97 frames per second).
+local function secondsPerTickFunction(resolution)
+  if resolution >= 0x8000 then
+    local framesPerSecond = 256 - floor(resolution / 256)
+    if framesPerSecond == 29 then framesPerSecond = 30000 / 1001 end
+    local ticksPerFrame = resolution % 256
+    if ticksPerFrame == 0 then error("scorlane.timing: a time code of 0 ticks per frame has no tick length", 3) end
+    local perTick = 1 / (framesPerSecond * ticksPerFrame)
+    return function() return perTick end
+  end
+  if resolution <= 0 then error("scorlane.timing: a resolution of 0 has no tick length", 3) end
+  return function(bpm) return 60 / (bpm * resolution) end
+end
+
+-- Tempo segments as parallel lists: tick where each starts, seconds there,
+-- seconds per tick within it.
+local function tempoSegments(song)
+  local perTick = secondsPerTickFunction(song.resolution)
+  local ticks, seconds, perTicks = { 0 }, { 0 }, { perTick(DEFAULT_BPM) }
+  local n = 1
+  for _, change in ipairs(song.bpm) do
+    if change.time <= ticks[n] then
+      -- Several tempos at one tick: the last one holds.
+      perTicks[n] = perTick(change.bpm)
+    else
+      seconds[n + 1] = seconds[n] + (change.time - ticks[n]) * perTicks[n]
+      n = n + 1
+      ticks[n], perTicks[n] = change.time, perTick(change.bpm)
+    end
+  end
+  return ticks, seconds, perTicks
+end
+
+-- Meter segments; entries of 0 beats or a denominator below 1 are skipped.
+local function meterSegments(song)
+  local quarter = song.resolution < 0x8000 and song.resolution or 1
+  local function meter(tick, bar, numerator, denominator)
+    local beatTicks = quarter * 4 / denominator
+    return { tick = tick, bar = bar, numerator = numerator, denominator = denominator,
+             beatTicks = beatTicks, barTicks = beatTicks * numerator }
+  end
+  local meters = { meter(0, 1, DEFAULT_NUMERATOR, DEFAULT_DENOMINATOR) }
+  local meterTicks = { 0 }
+  for _, change in ipairs(song.beat) do
+    local last = meters[#meters]
+    if change.beat > 0 and change.denom > 0 then
+      if change.time <= last.tick then
+        meters[#meters] = meter(last.tick, last.bar, change.beat, change.denom)
+      else
+        local bars = ceil((change.time - last.tick) / last.barTicks)
+        meters[#meters + 1] = meter(change.time, last.bar + bars, change.beat, change.denom)
+        meterTicks[#meters] = change.time
+      end
+    end
+  end
+  return meters, meterTicks
+end
+
+--- Prepares the tempo and meter maps of a loaded song for the conversions
+-- above: linear time now, logarithmic time per conversion. Before the first
+-- tempo entry the tempo is 120 bpm; before the first meter, 4/4.
+return function(song)
+  local segmentTicks, segmentSeconds, segmentPerTick = tempoSegments(song)
+  local meters, meterTicks = meterSegments(song)
+  return setmetatable({ segmentTicks = segmentTicks, segmentSeconds = segmentSeconds,
+                        segmentPerTick = segmentPerTick, meters = meters,
+                        meterTicks = meterTicks }, Timing)
+end

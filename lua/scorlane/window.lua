@@ -1,0 +1,82 @@
+-- The notes sounding in a window of time: scorlane.window(song), then
+-- window:sounding(from, to) as often as a game asks.
+--
+-- Seconds grow with ticks (never back), so a bound in seconds is a bound in
+-- ticks: a note starts before `to` exactly when its noteon is below the first
+-- tick whose seconds reach `to`. Queries compare ticks, and the window keeps no
+-- seconds per note: preparing it costs the merge of the notes and one walk.
+
+local prepareTiming = require("scorlane.timing")
+local sortNotes = require("scorlane.notes")
+
+local floor, ceil = math.floor, math.ceil
+local LAST_TICK = 2 ^ 32 - 1
+
+local Window = {}
+Window.__index = Window
+
+-- Whether the seconds at `tick` reach `seconds` (or pass it, when `beyond`).
+local function reaches(timing, tick, seconds, beyond)
+  local at = timing:seconds(tick)
+  if beyond then return at > seconds end
+  return at >= seconds
+end
+
+-- The first tick of 0 .. 2^32 - 1 whose seconds reach `seconds` (or pass it,
+-- when `beyond`), or 2^32 when there is none.
+local function firstTickReaching(timing, seconds, beyond)
+  if reaches(timing, 0, seconds, beyond) then return 0 end
+  if not reaches(timing, LAST_TICK, seconds, beyond) then return LAST_TICK + 1 end
+  -- The estimate is off by a tick or so; step to the exact boundary.
+  local tick = ceil(timing:ticks(seconds))
+  if tick < 1 then tick = 1 elseif tick > LAST_TICK then tick = LAST_TICK end
+  while not reaches(timing, tick, seconds, beyond) do tick = tick + 1 end
+  while reaches(timing, tick - 1, seconds, beyond) do tick = tick - 1 end
+  return tick
+end
+
+--- The notes sounding at some moment of [from, to) seconds: those that start
+-- before `to` and end after `from` (a note of zero length counts when it
+-- starts inside the window). Returns a list of note tables and a parallel list
+-- of their track numbers, in time order.
+function Window:sounding(from, to)
+  local found, foundTracks = {}, {}
+  if from ~= from or to ~= to then return found, foundTracks end  -- NaN
+  local timing, notes, latestEnd = self.timing, self.notes, self.latestEnd
+  local startsBy = firstTickReaching(timing, to, false)    -- start < to: noteon < startsBy
+  local endsFrom = firstTickReaching(timing, from, true)   -- end > from: noteoff >= endsFrom
+  local startsFrom = firstTickReaching(timing, from, false) -- start >= from: noteon >= startsFrom
+
+  -- The first note that may count: notes before it all ended by `from`.
+  local low, high = 1, #notes
+  local first = #notes + 1
+  while low <= high do
+    local middle = floor((low + high) / 2)
+    if latestEnd[middle] >= endsFrom or notes[middle].noteon >= startsFrom then
+      first = middle
+      high = middle - 1
+    else
+      low = middle + 1
+    end
+  end
+  local tracks, count = self.tracks, 0
+  for i = first, #notes do
+    local note = notes[i]
+    local on = note.noteon
+    if on >= startsBy then break end
+    if note.noteoff >= endsFrom or on >= startsFrom then
+      count = count + 1
+      found[count], foundTracks[count] = note, tracks[i]
+    end
+  end
+  return found, foundTracks
+end
+
+--- Prepares a loaded song for window queries in seconds (what a rhythm game asks
+-- every frame): linear time now, then a binary search and the notes found per query.
+return function(song)
+  local timing = prepareTiming(song)
+  local notes, tracks, latestEnd = sortNotes.withLatestEnds(song)
+  return setmetatable({ notes = notes, tracks = tracks, latestEnd = latestEnd, timing = timing },
+                      Window)
+end
