@@ -1,15 +1,18 @@
 -- Every note of a song in time order: scorlane.notes(song).
 --
 -- Notes are ordered by noteon, then by track, then by their place in the
--- track. Each note gets one number that sorts the same way: its noteon times
--- (n + 1) plus its place in all tracks laid end to end, which is exact while
--- it stays below 2^53. The tracks are already sorted runs of such numbers (a
--- track whose ticks wrapped around 2^32 is two runs), so a merge of the runs,
--- four at a time, sorts them: no table per note, and no Lua function call per
--- comparison.
+-- track. Tracks are already in noteon order, so a merge sorts them, four at a
+-- time: a first pass merges groups of four tracks, reading the song's note
+-- tables in order, and gives each note one number that sorts like it: its
+-- noteon times (n + 1) plus its place in that pass's output (exact while it
+-- stays below 2^53). Further passes merge those numbers alone, and a last one
+-- turns them back into notes. No table per note, and no Lua function call per
+-- comparison. A track whose ticks wrapped around 2^32 is not in order; such a
+-- song is sorted by comparisons instead.
 
-local huge = math.huge
+local huge, ceil = math.huge, math.ceil
 local EXACT = 2 ^ 53
+local NO_NOTES = {}
 
 -- Merges groups of up to four neighbouring runs of `src` into `dst`. Run r
 -- spans src[starts[r]] to src[starts[r + 1] - 1]; `starts` is rewritten for
@@ -62,104 +65,177 @@ local function mergeFours(src, dst, starts, runs)
   return merged
 end
 
--- The same order by a comparison sort, for songs whose keys would not be exact.
-local function sortByComparison(notes, tracks)
+-- Merges the notes of up to four tracks, song[ka] to song[kd] (ascending track
+-- numbers; nil for none), into keys and notes from position out + 1 on. Track song[k] is slot[k] in the key: key = noteon * mk + position
+-- * slots + slot[k]. Ties go to the earlier track. Returns the last position
+-- written, and the last noteon written, or nil when the noteons did not come
+-- out in order (a track out of order).
+local function mergeTracks(song, ka, kb, kc, kd, slot, slots, mk, out, keys, notes)
+  local sa, sb, sc, sd = slot[ka], kb and slot[kb], kc and slot[kc], kd and slot[kd]
+  local ta, tb, tc, td = song[ka], kb and song[kb] or NO_NOTES, kc and song[kc] or NO_NOTES,
+                         kd and song[kd] or NO_NOTES
+  local ia, ib, ic, id = 1, 1, 1, 1
+  local na, nb, nc, nd = ta[1], tb[1], tc[1], td[1]
+  local ha, hb, hc, hd = na and na.noteon or huge, nb and nb.noteon or huge,
+                         nc and nc.noteon or huge, nd and nd.noteon or huge
+  local last, ordered = -huge, true
+  for _ = 1, #ta + #tb + #tc + #td do
+    local note, on, sl
+    if ha <= hb then
+      if ha <= hc then
+        if ha <= hd then
+          note, on, sl = na, ha, sa; ia = ia + 1; na = ta[ia]; ha = na and na.noteon or huge
+        else
+          note, on, sl = nd, hd, sd; id = id + 1; nd = td[id]; hd = nd and nd.noteon or huge
+        end
+      elseif hc <= hd then
+        note, on, sl = nc, hc, sc; ic = ic + 1; nc = tc[ic]; hc = nc and nc.noteon or huge
+      else
+        note, on, sl = nd, hd, sd; id = id + 1; nd = td[id]; hd = nd and nd.noteon or huge
+      end
+    elseif hb <= hc then
+      if hb <= hd then
+        note, on, sl = nb, hb, sb; ib = ib + 1; nb = tb[ib]; hb = nb and nb.noteon or huge
+      else
+        note, on, sl = nd, hd, sd; id = id + 1; nd = td[id]; hd = nd and nd.noteon or huge
+      end
+    elseif hc <= hd then
+      note, on, sl = nc, hc, sc; ic = ic + 1; nc = tc[ic]; hc = nc and nc.noteon or huge
+    else
+      note, on, sl = nd, hd, sd; id = id + 1; nd = td[id]; hd = nd and nd.noteon or huge
+    end
+    out = out + 1
+    if on < last then ordered = false end
+    last = on
+    keys[out] = on * mk + out * slots + sl
+    notes[out] = note
+  end
+  return out, ordered and last or nil
+end
+
+-- The same order by comparisons, for songs that the merge cannot sort.
+local function sortByComparison(song)
+  local notes, tracks, count = {}, {}, 0
+  for k = 1, #song do
+    local track = song[k]
+    for i = 1, #track do
+      count = count + 1
+      notes[count], tracks[count] = track[i], k
+    end
+  end
   local order = {}
-  for j = 1, #notes do order[j] = j end
+  for j = 1, count do order[j] = j end
   table.sort(order, function(a, b)
     local x, y = notes[a].noteon, notes[b].noteon
     if x ~= y then return x < y end
     return a < b
   end)
   local sortedNotes, sortedTracks = {}, {}
-  for i = 1, #order do
+  for i = 1, count do
     local j = order[i]
     sortedNotes[i], sortedTracks[i] = notes[j], tracks[j]
   end
   return sortedNotes, sortedTracks
 end
 
--- Writes into `out` the running maximum of `values`, and returns it.
-local function latestOfPrefixes(values, out)
-  local latest = -1
-  for i = 1, #values do
-    local value = values[i]
+-- The latest noteoff of `notes` at the end of each block of `size` notes, and
+-- at the last note.
+local function latestOfBlocks(notes, size)
+  local latests, latest, blocks = {}, -1, 0
+  for i = 1, #notes do
+    local value = notes[i].noteoff
     if value > latest then latest = value end
-    out[i] = latest
+    if i % size == 0 or i == #notes then
+      blocks = blocks + 1
+      latests[blocks] = latest
+    end
   end
-  return out
+  return latests
 end
 
 -- Sorts the notes as described above. Returns the sorted notes and their
--- tracks and, when `withLatestEnds` is set, the latest noteoff of each prefix
--- of the sorted notes. The sort reuses its own scratch lists for what it
--- returns: fresh memory is a large part of the cost of big lists.
-local function sortNotes(song, withLatestEnds)
-  local count = 0
-  for k = 1, #song do count = count + #song[k] end
-  local m = count + 1
-
-  -- All tracks end to end, with each note's key, and where the sorted runs start.
-  local notes, tracks, keys, starts = {}, {}, {}, {}
-  local offs = withLatestEnds and {} or nil
-  local j, runs, previous, latestOn = 0, 0, huge, 0
+-- tracks and, when `blockSize` is given, the latest noteoff of each block of
+-- that many sorted notes and all before it. The sort reuses its own scratch
+-- lists for what it returns: fresh memory is a large part of the cost of big
+-- lists.
+local function sortNotes(song, blockSize)
+  -- The tracks that have notes, each with its slot (from 0) in the keys.
+  local trackOfSlot, slot, slots, count = {}, {}, 0, 0
   for k = 1, #song do
-    local track = song[k]
-    for i = 1, #track do
-      local note = track[i]
-      local on = note.noteon
-      j = j + 1
-      notes[j], tracks[j] = note, k
-      if offs then offs[j] = note.noteoff end
-      local key = on * m + j
-      keys[j] = key
-      if key < previous then
-        runs = runs + 1
-        starts[runs] = j
-        if runs > 1 and notes[j - 1].noteon > latestOn then latestOn = notes[j - 1].noteon end
-      end
-      previous = key
+    local notesInTrack = #song[k]
+    if notesInTrack > 0 then
+      trackOfSlot[slots], slot[k] = k, slots
+      slots = slots + 1
+      count = count + notesInTrack
     end
   end
-  if j > 0 and notes[j].noteon > latestOn then latestOn = notes[j].noteon end
+  local mk = (count + 1) * slots
 
-  if runs <= 1 then
-    -- Already in order: the lists laid end to end are the result.
-    if offs then return notes, tracks, latestOfPrefixes(offs, offs) end
-    return notes, tracks
-  end
-  if (latestOn + 1) * m > EXACT then
-    local sortedNotes, sortedTracks = sortByComparison(notes, tracks)
-    if offs then
-      for i = 1, count do offs[i] = sortedNotes[i].noteoff end
-      return sortedNotes, sortedTracks, latestOfPrefixes(offs, offs)
+  -- First pass: groups of four tracks, each into a sorted run.
+  local keys, notes, starts = {}, {}, {}
+  local runs, out, latestOn, ordered = 0, 0, 0, true
+  for first = 1, slots, 4 do
+    runs = runs + 1
+    starts[runs] = out + 1
+    local lastOn
+    out, lastOn = mergeTracks(song, trackOfSlot[first - 1], trackOfSlot[first],
+                              trackOfSlot[first + 1], trackOfSlot[first + 2], slot, slots, mk,
+                              out, keys, notes)
+    if not lastOn then
+      ordered = false
+    elseif lastOn > latestOn then
+      latestOn = lastOn
     end
-    return sortedNotes, sortedTracks
   end
 
-  starts[runs + 1] = count + 1
-  local src, dst = keys, {}
-  while runs > 1 do
-    runs = mergeFours(src, dst, starts, runs)
-    src, dst = dst, src
+  if not ordered or (latestOn + 1) * mk > EXACT then
+    local sortedNotes, sortedTracks = sortByComparison(song)
+    if not blockSize then return sortedNotes, sortedTracks end
+    return sortedNotes, sortedTracks, latestOfBlocks(sortedNotes, blockSize)
   end
-  -- Key i becomes note i in place; the other scratch list takes the tracks.
-  if not offs then
+
+  -- Further passes on the keys alone.
+  local src, dst = keys, nil
+  local oneRun = runs <= 1
+  if not oneRun then
+    starts[runs + 1] = count + 1
+    dst = {}
+    while runs > 1 do
+      runs = mergeFours(src, dst, starts, runs)
+      src, dst = dst, src
+    end
+  end
+  -- Keys back to notes and tracks: key i becomes the track of note i in place,
+  -- and the first pass's order of notes is gathered into the other list.
+  if oneRun then
+    -- One run: the first pass's order is the result.
+    for i = 1, count do src[i] = trackOfSlot[src[i] % slots] end
+    if not blockSize then return notes, src end
+    return notes, src, latestOfBlocks(notes, blockSize)
+  end
+  if not blockSize then
     for i = 1, count do
-      local p = src[i] % m
-      src[i], dst[i] = notes[p], tracks[p]
+      local r = src[i] % mk
+      local s = r % slots
+      dst[i], src[i] = notes[(r - s) / slots], trackOfSlot[s]
     end
-    return src, dst
+    return dst, src
   end
-  local latestEnds, latest = {}, -1
-  for i = 1, count do
-    local p = src[i] % m
-    src[i], dst[i] = notes[p], tracks[p]
-    local off = offs[p]
-    if off > latest then latest = off end
-    latestEnds[i] = latest
+  local blockLatest, latest = {}, -1
+  for block = 1, ceil(count / blockSize) do
+    local last = block * blockSize
+    if last > count then last = count end
+    for i = (block - 1) * blockSize + 1, last do
+      local r = src[i] % mk
+      local s = r % slots
+      local note = notes[(r - s) / slots]
+      dst[i], src[i] = note, trackOfSlot[s]
+      local off = note.noteoff
+      if off > latest then latest = off end
+    end
+    blockLatest[block] = latest
   end
-  return src, dst, latestEnds
+  return dst, src, blockLatest
 end
 
 local M = {}
@@ -171,7 +247,10 @@ function M.notes(song)
   return sortNotes(song, false)
 end
 
--- The same, and the latest noteoff of each prefix of the sorted notes.
-M.withLatestEnds = function(song) return sortNotes(song, true) end
+-- The same, and the latest noteoff among the first b * blockSize sorted notes,
+-- for each block b (the last block may be shorter).
+function M.withLatestEnds(song, blockSize)
+  return sortNotes(song, blockSize)
+end
 
 return M

@@ -11,6 +11,10 @@ local sortNotes = require("scorlane.notes")
 
 local floor, ceil = math.floor, math.ceil
 local LAST_TICK = 2 ^ 32 - 1
+-- Notes per block of the latest-end index: a query scans at most one block's
+-- worth of notes more than it returns, and the index costs a sixteenth of a
+-- list of all notes.
+local BLOCK = 16
 
 local Window = {}
 Window.__index = Window
@@ -42,23 +46,27 @@ end
 function Window:sounding(from, to)
   local found, foundTracks = {}, {}
   if from ~= from or to ~= to then return found, foundTracks end  -- NaN
-  local timing, notes, latestEnd = self.timing, self.notes, self.latestEnd
+  local timing, notes, blockLatest = self.timing, self.notes, self.blockLatest
   local startsBy = firstTickReaching(timing, to, false)    -- start < to: noteon < startsBy
   local endsFrom = firstTickReaching(timing, from, true)   -- end > from: noteoff >= endsFrom
   local startsFrom = firstTickReaching(timing, from, false) -- start >= from: noteon >= startsFrom
 
-  -- The first note that may count: notes before it all ended by `from`.
-  local low, high = 1, #notes
-  local first = #notes + 1
+  -- The first note that may count: all notes of the blocks before its own
+  -- ended by `from` and started before it.
+  local low, high = 1, #blockLatest
+  local block = #blockLatest + 1
   while low <= high do
     local middle = floor((low + high) / 2)
-    if latestEnd[middle] >= endsFrom or notes[middle].noteon >= startsFrom then
-      first = middle
+    local lastOfBlock = middle * BLOCK
+    if lastOfBlock > #notes then lastOfBlock = #notes end
+    if blockLatest[middle] >= endsFrom or notes[lastOfBlock].noteon >= startsFrom then
+      block = middle
       high = middle - 1
     else
       low = middle + 1
     end
   end
+  local first = (block - 1) * BLOCK + 1
   local tracks, count = self.tracks, 0
   for i = first, #notes do
     local note = notes[i]
@@ -76,7 +84,7 @@ end
 -- every frame): linear time now, then a binary search and the notes found per query.
 return function(song)
   local timing = prepareTiming(song)
-  local notes, tracks, latestEnd = sortNotes.withLatestEnds(song)
-  return setmetatable({ notes = notes, tracks = tracks, latestEnd = latestEnd, timing = timing },
+  local notes, tracks, blockLatest = sortNotes.withLatestEnds(song, BLOCK)
+  return setmetatable({ notes = notes, tracks = tracks, blockLatest = blockLatest, timing = timing },
                       Window)
 end
