@@ -21,7 +21,10 @@ foreach(host ${hosts})
   add_test(NAME lua_module_${name}
            COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/module_test.lua
                    ${PROJECT_SOURCE_DIR}/lua $<TARGET_FILE_DIR:scorlane>)
-  foreach(test lua_result_table_${name} lua_module_${name})
+  add_test(NAME lua_helpers_${name}
+           COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/helpers_test.lua
+                   ${PROJECT_SOURCE_DIR}/lua)
+  foreach(test lua_result_table_${name} lua_module_${name} lua_helpers_${name})
     set_tests_properties(${test} PROPERTIES
       PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
       FAIL_REGULAR_EXPRESSION "FAIL")

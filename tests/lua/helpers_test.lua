@@ -1,0 +1,203 @@
+-- The helpers that order notes, convert time and answer windows, on songs built
+-- as tables (the shape the native function returns), against figures worked
+-- out by hand and against a plain reference: sort everything, scan everything.
+--   lua5.1 helpers_test.lua LUA_MODULE_DIR
+local luaDir = assert(arg[1], "usage: helpers_test.lua LUA_MODULE_DIR")
+package.path = luaDir .. "/?.lua;" .. package.path
+
+local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
+local check, same = F.check, F.same
+
+local timing = require("scorlane.timing")
+local notes = require("scorlane.notes").notes
+local window = require("scorlane.window")
+
+local function note(on, off, key)
+  return { channel = 0, noteon = on, noteoff = off, notenum = key or 60, velocity = 100 }
+end
+
+-- A song table: tracks of notes, 480 ticks per quarter, tempo and meter maps.
+local function song(tracks, bpm, beat, resolution)
+  local s = { resolution = resolution or 480, bpm = bpm or {}, beat = beat or {},
+              lyric = {}, marker = {}, text = {} }
+  for k, list in ipairs(tracks) do
+    s[k] = list
+    list.pitch, list.trackname, list.trackend = {}, "", 0
+  end
+  return s
+end
+
+local function keysOf(list)
+  local keys = {}
+  for i, n in ipairs(list) do keys[i] = n.notenum end
+  return keys
+end
+
+-- Time-code divisions and the meter map -------------------------------------
+
+do
+  local function near(a, b) return math.abs(a - b) < 1e-9 end
+  -- 0xE3 is -29: 29.97 frames per second; 40 ticks per frame.
+  local t = timing(song({}, nil, nil, 0xE328))
+  check("29.97 frames per second", near(t:seconds(40 * 30000), 1001), t:seconds(40 * 30000))
+  t = timing(song({}, nil, nil, 0xE728))  -- 25 frames per second, 40 ticks each
+  check("25 frames per second ignore the tempo map", t:seconds(1000) == 1, t:seconds(1000))
+  for _, resolution in ipairs({ 0, 0xE700 }) do
+    local ok, message = pcall(timing, song({}, nil, nil, resolution))
+    check("no tick length raises: " .. resolution, not ok and message:find("no tick length"), message)
+  end
+end
+
+do  -- 3/4 from the start; entries of 0 beats or a denominator of 0 or below are skipped.
+  local t = timing(song({}, nil, {
+    { beat = 3, denom = 4, time = 0 }, { beat = 0, denom = 4, time = 960 },
+    { beat = 4, denom = 0, time = 1440 }, { beat = 2, denom = -2147483648, time = 1440 },
+  }))
+  same("unusable meters are skipped", { 3, 1, 0 }, { t:barbeat(2880) })
+  same("still 3/4 after them", { 4, 3, 10 }, { t:barbeat(4320 + 960 + 10) })
+end
+
+do  -- Many ticks at once: the same seconds as one at a time, sorted or not.
+  local t = timing(song({}, { { bpm = 120, time = 0 }, { bpm = 60, time = 960 },
+                              { bpm = 240, time = 1920 } }))
+  local ticks = { 0, 480, 960, 1440, 1920, 2400, 100000, 5, 1920, 959, 0 }
+  local expected = {}
+  for i, tick in ipairs(ticks) do expected[i] = t:seconds(tick) end
+  same("secondsList of numbers", expected, t:secondsList(ticks))
+  same("hand-worked seconds", { 0, 0.5, 1, 2, 3, 3.25 }, { (table.unpack or unpack)(expected, 1, 6) })
+  local list = {}
+  for i, tick in ipairs(ticks) do list[i] = note(tick, tick) end
+  same("secondsList of a field", expected, t:secondsList(list, "noteon"))
+end
+
+-- Notes in time order ----------------------------------------------------------
+
+do  -- Tracks without notes, notes starting together in several tracks.
+  local notesInOrder, tracks = notes(song({
+    {}, { note(0, 480, 60), note(480, 960, 62) }, {}, { note(0, 960, 48), note(480, 480, 50) },
+    { note(0, 10, 36) },
+  }))
+  same("ties keep track order", { 60, 48, 36, 62, 50 }, keysOf(notesInOrder))
+  same("and their tracks", { 2, 4, 5, 2, 4 }, tracks)
+end
+
+do  -- A track whose ticks wrapped around 2^32 is put in order with the others.
+  local notesInOrder, tracks = notes(song({
+    { note(4294967000, 4294967200, 60), note(100, 200, 61) },
+    { note(50, 60, 48), note(100, 110, 49) },
+  }))
+  same("wrapped ticks in order", { 48, 61, 49, 60 }, keysOf(notesInOrder))
+  same("wrapped ticks' tracks", { 2, 1, 2, 1 }, tracks)
+end
+
+same("a song without notes", {}, notes(song({ {}, {} })))
+
+-- Windows ---------------------------------------------------------------------
+
+do
+  -- 120 bpm, then 60 bpm from tick 960 (1 s). Seconds of each note:
+  -- 60: 0-0.5, 62: 0.5-2.0 (across the tempo change), 64: 2.0-2.0 (zero length),
+  -- 48: 0-3.0 (track 3), 67: 3.0-3.5 (the last).
+  local w = window(song({
+    { note(0, 480, 60), note(480, 1440, 62), note(1440, 1440, 64) },
+    {},
+    { note(0, 1920, 48), note(1920, 2160, 67) },
+  }, { { bpm = 120, time = 0 }, { bpm = 60, time = 960 } }))
+  local cases = {  -- from, to, keys sounding
+    { -1, 0, {} },                    -- before the start: a note starting at `to` is not yet sounding
+    { -1, 0.001, { 60, 48 } },
+    { 0, 0.5, { 60, 48 } },           -- 62 starts exactly at `to`
+    { 0.5, 0.6, { 48, 62 } },         -- 60 ends exactly at `from`
+    { 1.9, 2.0, { 48, 62 } },
+    { 2.0, 2.1, { 48, 64 } },         -- 62 ends at `from`; the zero-length 64 starts there
+    { 1.0, 2.0, { 48, 62 } },         -- the zero-length note at `to` is not in
+    { 3.0, 3.5, { 67 } },
+    { 3.4999, 3.5, { 67 } },
+    { 3.5, 10, {} },                  -- past the end
+    { -math.huge, math.huge, { 60, 48, 62, 64, 67 } },
+  }
+  for _, case in ipairs(cases) do
+    local found, tracks = w:sounding(case[1], case[2])
+    same(string.format("sounding(%g, %g)", case[1], case[2]), case[3], keysOf(found))
+    check("tracks in step", #tracks == #found, #tracks)
+  end
+  same("NaN bounds find nothing", {}, w:sounding(0 / 0, 1))
+end
+
+-- Against a plain reference -----------------------------------------------------
+
+-- Every note sorted by (noteon, track, place) with a comparison.
+local function referenceNotes(s)
+  local all = {}
+  for k = 1, #s do
+    for i, n in ipairs(s[k]) do all[#all + 1] = { n, k, i } end
+  end
+  table.sort(all, function(a, b)
+    if a[1].noteon ~= b[1].noteon then return a[1].noteon < b[1].noteon end
+    if a[2] ~= b[2] then return a[2] < b[2] end
+    return a[3] < b[3]
+  end)
+  local sorted, tracks = {}, {}
+  for i, entry in ipairs(all) do sorted[i], tracks[i] = entry[1], entry[2] end
+  return sorted, tracks
+end
+
+-- Every note checked in seconds.
+local function referenceSounding(t, sorted, tracks, from, to)
+  local found, foundTracks = {}, {}
+  for i, n in ipairs(sorted) do
+    local start, stop = t:seconds(n.noteon), t:seconds(n.noteoff)
+    if start < to and (stop > from or start >= from) then
+      found[#found + 1], foundTracks[#foundTracks + 1] = n, tracks[i]
+    end
+  end
+  return found, foundTracks
+end
+
+local function sameList(a, b)
+  if #a ~= #b then return false end
+  for i = 1, #a do if a[i] ~= b[i] then return false end end
+  return true
+end
+
+math.randomseed(20261212)
+local trackCounts = { 1, 2, 3, 4, 5, 8, 16, 17, 21, 70 }
+for _, trackCount in ipairs(trackCounts) do
+  local tracks = {}
+  for k = 1, trackCount do
+    local list, tick = {}, math.random(0, 3) * 120
+    for _ = 1, math.random(0, 60) do
+      tick = tick + math.random(0, 2) * 120          -- chords and shared starts
+      list[#list + 1] = note(tick, tick + math.random(0, 8) * 60, math.random(0, 127))
+    end
+    if k % 7 == 3 then                               -- now and then a wrapped track
+      list[#list + 1] = note(math.random(0, 600), math.random(600, 900))
+    end
+    tracks[k] = list
+  end
+  local s = song(tracks, { { bpm = 120, time = 0 }, { bpm = 97.5, time = 1000 },
+                           { bpm = 200, time = 2500 } })
+  local expectedNotes, expectedTracks = referenceNotes(s)
+  local gotNotes, gotTracks = notes(s)
+  local name = trackCount .. " tracks"
+  check(name .. ": notes in order", sameList(expectedNotes, gotNotes) and
+        sameList(expectedTracks, gotTracks), #gotNotes .. " notes")
+
+  local w, t = window(s), timing(s)
+  local edges = { -1, 0 }
+  for i = 1, #expectedNotes, 3 do
+    edges[#edges + 1] = t:seconds(expectedNotes[i].noteon)
+    edges[#edges + 1] = t:seconds(expectedNotes[i].noteoff)
+  end
+  local failures = 0
+  for _ = 1, 300 do
+    local from = edges[math.random(#edges)]
+    local to = math.random(3) == 1 and from or edges[math.random(#edges)] + math.random(0, 1) * 0.25
+    local a, b = w:sounding(from, to)
+    local c, d = referenceSounding(t, expectedNotes, expectedTracks, from, to)
+    if not (sameList(a, c) and sameList(b, d)) then failures = failures + 1 end
+  end
+  check(name .. ": windows as the reference", failures == 0, failures .. " windows differ")
+end
+
+F.finish()
