@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Generates the benchmark files (once), builds the benchmarks, and prints:
-# Scorlane against its table-building floor under lua5.1 and LuaJIT, the same
-# files loaded by mido and @tonejs/midi (installed now, outside the project's
-# build), and loads of hostile inputs.
+# Scorlane against its table-building floor under lua5.1 and LuaJIT, the Lua
+# module's helpers against the load, the same files loaded by mido and
+# @tonejs/midi (installed now, outside the project's build), and loads of
+# hostile inputs.
 # Usage: bench/run.sh [--songs N] [--no-peers] [--files DIR] [--real DIR]
 # --real names a folder of real MIDI files to time as one more set (default: the
 # corpus beside the project, ../shared/midi-corpus, when it is there).
@@ -30,7 +31,7 @@ if [ ! -f "$files/large.mid" ] || [ "$(ls "$files/songs" 2>/dev/null | wc -l)" -
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCORLANE_BUILD_BENCH=ON \
   -DSCORLANE_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target load_bench_lua51 load_bench_luajit hostile_inputs \
+cmake --build build-bench -j "$(nproc)" --target scorlane load_bench_lua51 load_bench_luajit hostile_inputs \
   >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
@@ -40,6 +41,15 @@ echo "Scorlane: (a) whole call, (b) load and parse, (c) table-building floor"
 [ -d "$real" ] || real=
 build-bench/bench/load_bench_lua51 "$files" 15 $real | tee build-bench/scorlane-lua51.txt
 build-bench/bench/load_bench_luajit "$files" 15 $real | tail -n +2 | tee build-bench/scorlane-luajit.txt
+
+echo
+echo "Helpers against the load of the same songs (CPU time, best round; window memory kept per note)"
+song_list=$(ls "$files"/songs/*.mid | paste -sd, -)
+for interpreter in lua5.1 luajit; do
+  "$interpreter" bench/helpers_bench.lua lua build-bench 5 large="$files/large.mid" \
+    1M="$files/notes-1m.mid" | if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
+  "$interpreter" bench/helpers_bench.lua lua build-bench 3 songs="$song_list" | tail -n +2
+done | tee build-bench/helpers.txt
 
 if [ "$peers" = yes ]; then
   echo

@@ -50,7 +50,7 @@ M.nativePath = nativePath
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")
 --- Every note in time order, and their tracks (scorlane/notes.lua).
-M.notes = require("scorlane.notes").notes
+M.notes = require("scorlane.notes")
 --- Prepares a song for queries of the notes sounding in a window of seconds
 -- (scorlane/window.lua).
 M.window = require("scorlane.window")

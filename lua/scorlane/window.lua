@@ -4,7 +4,13 @@
 -- Seconds grow with ticks (never back), so a bound in seconds is a bound in
 -- ticks: a note starts before `to` exactly when its noteon is below the first
 -- tick whose seconds reach `to`. Queries compare ticks, and the window keeps no
--- seconds per note: preparing it costs the merge of the notes and one walk.
+-- seconds per note: preparing it costs the sort of the notes.
+--
+-- To skip the notes that ended long before `from`, a query reads the latest
+-- noteoff of each block of 16 notes and those before it. That index is built
+-- as far as queries reach and no further: a game that plays from the start
+-- extends it a little per frame, and a seek far ahead pays once for the notes
+-- it skips (some 50 ms per million notes under PUC Lua).
 
 local prepareTiming = require("scorlane.timing")
 local sortNotes = require("scorlane.notes")
@@ -15,6 +21,23 @@ local LAST_TICK = 2 ^ 32 - 1
 -- worth of notes more than it returns, and the index costs a sixteenth of a
 -- list of all notes.
 local BLOCK = 16
+
+-- The index from block 1 to `last`: blockLatest[b] is the latest noteoff of
+-- the notes of blocks 1 to b.
+local function extendIndex(window, last)
+  local notes, blockLatest = window.notes, window.blockLatest
+  local built = #blockLatest
+  local latest = blockLatest[built] or -1
+  for block = built + 1, last do
+    local stop = block * BLOCK
+    if stop > #notes then stop = #notes end
+    for i = (block - 1) * BLOCK + 1, stop do
+      local off = notes[i].noteoff
+      if off > latest then latest = off end
+    end
+    blockLatest[block] = latest
+  end
+end
 
 local Window = {}
 Window.__index = Window
@@ -51,15 +74,29 @@ function Window:sounding(from, to)
   local endsFrom = firstTickReaching(timing, from, true)   -- end > from: noteoff >= endsFrom
   local startsFrom = firstTickReaching(timing, from, false) -- start >= from: noteon >= startsFrom
 
-  -- The first note that may count: all notes of the blocks before its own
-  -- ended by `from` and started before it.
-  local low, high = 1, #blockLatest
-  local block = #blockLatest + 1
+  -- Notes from the first one at or after startsFrom on count whatever their
+  -- end; before it, only those that end late enough.
+  local low, high = 1, #notes
+  local firstLate = #notes + 1
   while low <= high do
     local middle = floor((low + high) / 2)
-    local lastOfBlock = middle * BLOCK
-    if lastOfBlock > #notes then lastOfBlock = #notes end
-    if blockLatest[middle] >= endsFrom or notes[lastOfBlock].noteon >= startsFrom then
+    if notes[middle].noteon >= startsFrom then
+      firstLate = middle
+      high = middle - 1
+    else
+      low = middle + 1
+    end
+  end
+  -- The first block with a note that may count: the blocks before it ended by
+  -- `from`.
+  local lastBlock = ceil(firstLate / BLOCK)
+  if lastBlock > ceil(#notes / BLOCK) then lastBlock = ceil(#notes / BLOCK) end
+  if #blockLatest < lastBlock then extendIndex(self, lastBlock) end
+  local block = ceil(firstLate / BLOCK)
+  low, high = 1, lastBlock
+  while low <= high do
+    local middle = floor((low + high) / 2)
+    if blockLatest[middle] >= endsFrom then
       block = middle
       high = middle - 1
     else
@@ -84,7 +121,7 @@ end
 -- every frame): linear time now, then a binary search and the notes found per query.
 return function(song)
   local timing = prepareTiming(song)
-  local notes, tracks, blockLatest = sortNotes.withLatestEnds(song, BLOCK)
-  return setmetatable({ notes = notes, tracks = tracks, blockLatest = blockLatest, timing = timing },
+  local notes, tracks = sortNotes(song)
+  return setmetatable({ notes = notes, tracks = tracks, blockLatest = {}, timing = timing },
                       Window)
 end

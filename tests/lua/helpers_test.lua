@@ -9,7 +9,7 @@ local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 
 local timing = require("scorlane.timing")
-local notes = require("scorlane.notes").notes
+local notes = require("scorlane.notes")
 local window = require("scorlane.window")
 
 local function note(on, off, key)
