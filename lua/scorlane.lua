@@ -47,6 +47,10 @@ M.load = native
 --- Where the native library was found.
 M.nativePath = nativePath
 
+--- Loads a MIDI file held in a string: what load gives for a file of those
+-- bytes (scorlane/loadbytes.lua).
+M.loadbytes = require("scorlane.loadbytes")(native)
+
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")
 --- Every note in time order, and their tracks (scorlane/notes.lua).
@@ -54,5 +58,9 @@ M.notes = require("scorlane.notes")
 --- Prepares a song for queries of the notes sounding in a window of seconds
 -- (scorlane/window.lua).
 M.window = require("scorlane.window")
+--- A song's lyrics as display lines (scorlane/lyrics.lua).
+M.lyrics = require("scorlane.lyrics")
+--- A text as valid UTF-8 (scorlane/utf8.lua).
+M.utf8 = require("scorlane.utf8")
 
 return M

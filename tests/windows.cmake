@@ -21,10 +21,12 @@ foreach(host ${hosts})
   add_test(NAME lua_module_${name}
            COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/module_test.lua
                    ${PROJECT_SOURCE_DIR}/lua $<TARGET_FILE_DIR:scorlane>)
-  add_test(NAME lua_helpers_${name}
-           COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/helpers_test.lua
-                   ${PROJECT_SOURCE_DIR}/lua)
-  foreach(test lua_result_table_${name} lua_module_${name} lua_helpers_${name})
+  foreach(script helpers text)
+    add_test(NAME lua_${script}_${name}
+             COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/${script}_test.lua
+                     ${PROJECT_SOURCE_DIR}/lua)
+  endforeach()
+  foreach(test lua_result_table_${name} lua_module_${name} lua_helpers_${name} lua_text_${name})
     set_tests_properties(${test} PROPERTIES
       PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
       FAIL_REGULAR_EXPRESSION "FAIL")

@@ -109,4 +109,67 @@ do
   same("past the end", {}, keysSounding(2, 3))
 end
 
+-- Songs from strings -------------------------------------------------------------
+
+do
+  local dataDir = (arg[0]:match("^(.*)[/\\]") or ".") .. "/../data/"
+  local files = { dataDir .. "../../examples/demo.mid" }
+  for _, name in ipairs({ "chinese-lyrics-gbk-bends.mid", "chinese-lyrics-utf8.mid",
+                          "sysex.mid", "test-c-major-scale.mid" }) do
+    files[#files + 1] = dataDir .. name
+  end
+  -- Every file loadbytes writes, to check that none is left.
+  local written = {}
+  local open = io.open
+  io.open = function(path, mode)
+    if mode == "wb" then written[#written + 1] = path end
+    return open(path, mode)
+  end
+  local function readAll(path)
+    local f = assert(open(path, "rb"))
+    local data = f:read("*a")
+    f:close()
+    return data
+  end
+  for _, path in ipairs(files) do
+    local fromFile = scorlane.load(path)
+    local fromBytes = scorlane.loadbytes(readAll(path))
+    check("loadbytes gives load's table: " .. path:match("[^/\\]+$"),
+          fromFile and F.difference(fromFile, fromBytes) == nil, F.difference(fromFile, fromBytes))
+  end
+  for _, bytes in ipairs({ "", "not a MIDI file", "MThd" }) do
+    check("loadbytes of other bytes gives no values: " .. F.describe(bytes),
+          select("#", scorlane.loadbytes(bytes)) == 0, "values")
+  end
+  for _ = 1, 200 do scorlane.loadbytes(readAll(files[1])) end
+  io.open = open
+  local left = 0
+  for _, path in ipairs(written) do
+    local f = open(path, "rb")
+    if f then
+      f:close()
+      left = left + 1
+    end
+  end
+  check("loadbytes leaves no file", #written >= 208 and left == 0, left .. " of " .. #written)
+
+  local ok, message = pcall(scorlane.loadbytes, 42)
+  check("loadbytes of a number raises an argument error",
+        not ok and message:find("bad argument #1 to 'loadbytes' (string expected, got number)", 1, true),
+        message)
+  local tmpname = os.tmpname
+  os.tmpname = function() error("no names left") end
+  local song, failure = scorlane.loadbytes(readAll(files[1]))
+  os.tmpname = tmpname
+  check("no temporary name: nil and a message", song == nil and failure:find("no names left", 1, true),
+        failure)
+  if package.config:sub(1, 1) == "/" then
+    os.tmpname = function() return F.missingFile end
+    song, failure = scorlane.loadbytes(readAll(files[1]))
+    os.tmpname = tmpname
+    check("an unwritable temporary file: nil and a message",
+          song == nil and failure:find("cannot write a temporary file", 1, true), failure)
+  end
+end
+
 F.finish()

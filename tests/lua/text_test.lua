@@ -1,0 +1,194 @@
+-- Texts for display: scorlane.utf8 on a table of byte strings, and
+-- scorlane.lyrics on small songs of both line conventions, with lines and
+-- seconds worked out by hand.
+--   lua5.1 text_test.lua LUA_MODULE_DIR
+local luaDir = assert(arg[1], "usage: text_test.lua LUA_MODULE_DIR")
+package.path = luaDir .. "/?.lua;" .. package.path
+
+local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
+local check, same, hex = F.check, F.same, F.hex
+
+local utf8 = require("scorlane.utf8")
+local lyrics = require("scorlane.lyrics")
+
+-- UTF-8 ----------------------------------------------------------------------
+
+local unchanged = {
+  { "empty", "" }, { "ASCII", "Twinkle, twinkle" },
+  { "2 bytes, lowest", hex("c2 80") }, { "2 bytes, highest", hex("df bf") },
+  { "3 bytes, lowest", hex("e0 a0 80") }, { "euro sign", hex("e2 82 ac") },
+  { "3 bytes, highest", hex("ef bf bf") }, { "just below the surrogates", hex("ed 9f bf") },
+  { "4 bytes, lowest", hex("f0 90 80 80") }, { "G clef", hex("f0 9d 84 9e") },
+  { "U+10FFFF", hex("f4 8f bf bf") }, { "Japanese", hex("e3 81 82 e3 81 84") },
+}
+for _, case in ipairs(unchanged) do
+  same("valid UTF-8 unchanged: " .. case[1], case[2], utf8(case[2]))
+end
+
+-- Invalid UTF-8 is read as Windows-1252: each byte one character.
+local converted = {
+  { "overlong 2 bytes", hex("c0 80"), hex("c3 80  e2 82 ac") },
+  { "overlong 2 bytes, C1", hex("c1 bf"), hex("c3 81  c2 bf") },
+  { "overlong 3 bytes", hex("e0 9f bf"), hex("c3 a0  c5 b8  c2 bf") },
+  { "overlong 4 bytes", hex("f0 8f bf bf"), hex("c3 b0  ef bf bd  c2 bf  c2 bf") },
+  { "surrogate", hex("ed a0 80"), hex("c3 ad  c2 a0  e2 82 ac") },
+  { "above U+10FFFF", hex("f4 90 80 80"), hex("c3 b4  ef bf bd  e2 82 ac  e2 82 ac") },
+  { "F5 lead byte", hex("f5 80 80 80"), hex("c3 b5  e2 82 ac  e2 82 ac  e2 82 ac") },
+  { "cut short after 1 of 2", "a" .. hex("c3"), "a" .. hex("c3 83") },
+  { "cut short after 2 of 3", hex("e2 82"), hex("c3 a2  e2 80 9a") },
+  { "cut short after 3 of 4", hex("f0 9d 84"), hex("c3 b0  ef bf bd  e2 80 9e") },
+  { "lone continuation byte", "x" .. hex("bf") .. "y", "x" .. hex("c2 bf") .. "y" },
+  { "Latin-1 word", "Caf" .. hex("e9"), "Caf" .. hex("c3 a9") },
+  { "Latin-1 letters", hex("fc a0 ff"), hex("c3 bc  c2 a0  c3 bf") },
+  { "valid then invalid", hex("c3 a9 e9"), hex("c3 83  c2 a9  c3 a9") },
+}
+for _, case in ipairs(converted) do
+  same("read as Windows-1252: " .. case[1], case[3], utf8(case[2]))
+end
+
+-- 0x80-0x9F: Windows-1252's punctuation; its five unassigned bytes become U+FFFD.
+local highControls = {
+  "e2 82 ac", "ef bf bd", "e2 80 9a", "c6 92", "e2 80 9e", "e2 80 a6", "e2 80 a0", "e2 80 a1",
+  "cb 86", "e2 80 b0", "c5 a0", "e2 80 b9", "c5 92", "ef bf bd", "c5 bd", "ef bf bd",
+  "ef bf bd", "e2 80 98", "e2 80 99", "e2 80 9c", "e2 80 9d", "e2 80 a2", "e2 80 93", "e2 80 94",
+  "cb 9c", "e2 84 a2", "c5 a1", "e2 80 ba", "c5 93", "ef bf bd", "c5 be", "c5 b8",
+}
+for i, expected in ipairs(highControls) do
+  local b = 0x7F + i
+  same(string.format("byte %02X", b), hex(expected), utf8(string.char(b)))
+end
+
+do
+  local calls = 0
+  local function decoder(text)
+    calls = calls + 1
+    return "decoded:" .. #text
+  end
+  same("a decoder turns invalid bytes", "decoded:2", utf8(hex("82 a0"), decoder))
+  same("valid text does not reach the decoder", "ok", utf8("ok", decoder))
+  check("the decoder ran once", calls == 1, calls)
+  same("a decoder that raises is passed over", hex("e2 80 9a c2 a0"),
+       utf8(hex("82 a0"), function() error("no such code page") end))
+  same("a decoder giving invalid UTF-8 is passed over", hex("e2 80 9a c2 a0"),
+       utf8(hex("82 a0"), function(t) return t end))
+end
+
+do  -- Any bytes at all: valid UTF-8 out, nothing raised.
+  math.randomseed(5)
+  local bad = 0
+  for _ = 1, 3000 do
+    local bytes = {}
+    for j = 1, math.random(0, 12) do bytes[j] = string.char(math.random(0, 255)) end
+    local ok, result = pcall(utf8, table.concat(bytes))
+    if not ok or utf8(result, function() return "not used" end) ~= result then bad = bad + 1 end
+  end
+  check("random bytes give valid UTF-8", bad == 0, bad)
+end
+
+-- Lyrics -----------------------------------------------------------------------
+
+-- A song table: 480 ticks per quarter, 120 bpm (960 ticks a second) unless a
+-- tempo map is given; lyric and text entries as {text, tick, track from 0}.
+local function song(options)
+  local s = { resolution = 480, bpm = options.bpm or {}, beat = {}, lyric = {}, marker = {}, text = {} }
+  for k = 1, options.tracks or 2 do s[k] = { pitch = {}, trackname = "", trackend = options.trackend or 0 } end
+  for _, list in ipairs({ "lyric", "text", "marker" }) do
+    for i, e in ipairs(options[list] or {}) do
+      s[list][i] = { text = e[1], time = e[2], track = e[3] or 1, index = i }
+    end
+  end
+  return s
+end
+
+-- Lines as {text, start, stop, track, paragraph} for comparison.
+local function summary(lines)
+  local out = {}
+  for i, line in ipairs(lines) do
+    out[i] = { line.text, line.start, line.stop, line.track, line.paragraph }
+  end
+  return out
+end
+
+do  -- Lyric events, lines ended by CR or LF after the syllable.
+  local lines = lyrics(song({ trackend = 1920, lyric = {
+    { "Hel", 0 }, { "lo ", 240 }, { "world\r", 480 }, { "Good", 960 }, { "bye\n", 1200 },
+  } }))
+  same("CR and LF end lines", {
+    { "Hello world", 0, 1.0, 2, false },
+    { "Goodbye", 1.0, 2.0, 2, false },     -- the last line lasts to the end of the song
+  }, summary(lines))
+  local first = lines[1].syllables
+  same("syllables keep raw bytes, ticks and seconds",
+       { { "Hel", "Hel", 0, 0 }, { "lo ", "lo ", 240, 0.25 }, { "world\r", "world", 480, 0.5 } },
+       { { first[1].raw, first[1].text, first[1].tick, first[1].seconds },
+         { first[2].raw, first[2].text, first[2].tick, first[2].seconds },
+         { first[3].raw, first[3].text, first[3].tick, first[3].seconds } })
+  same("the line at a time", { "Hello world", 1 }, { lines:at(0.6).text, select(2, lines:at(0.6)) })
+  same("the next line from its start", "Goodbye", lines:at(1.0).text)
+  check("no line before the first", lines:at(-0.1) == nil, "a line")
+  check("no line after the song", lines:at(2.0) == nil, "a line")
+end
+
+do  -- CR or LF at the start of a syllable starts a line; a lone CR only ends one.
+  local lines = lyrics(song({ lyric = {
+    { "\rHel", 0 }, { "lo", 240 }, { "\nNext ", 960 }, { "one", 1200 }, { "\r", 1440 }, { "Last", 1920 },
+  } }))
+  same("line breaks at the start of syllables", { "Hello", "Next one", "Last" },
+       { lines[1].text, lines[2].text, lines[3].text })
+  same("a line lasts until the next", { 1.0, 2.0, 2.0 }, { lines[1].stop, lines[2].stop, lines[3].stop })
+end
+
+do  -- A .kar file: text events with "@" headers, "\" paragraphs and "/" lines, from
+    -- the words track; a tempo change to 60 bpm at 960 (1 s).
+  local lines = lyrics(song({ tracks = 3, trackend = 1920,
+    bpm = { { bpm = 120, time = 0 }, { bpm = 60, time = 960 } },
+    text = {
+      { "@KMIDI KARAOKE FILE", 0, 0 }, { "Sequenced by someone", 0, 0 },
+      { "@V0100", 0, 2 }, { "@TTwinkle", 0, 2 }, { "\\Twin", 0, 2 }, { "kle ", 240, 2 },
+      { "twin", 480, 2 }, { "kle", 720, 2 }, { "/Lit", 960, 2 }, { "tle ", 1200, 2 },
+      { "star", 1440, 2 }, { "\\How I", 1920, 2 },
+    },
+    marker = { { "Verse", 0, 0 } },
+  }))
+  same(".kar lines from the words track", {
+    { "Twinkle twinkle", 0, 1.0, 3, true },
+    { "Little star", 1.0, 3.0, 3, false },
+    { "How I", 3.0, 3.0, 3, true },
+  }, summary(lines))
+  same("seconds after the tempo change", { 1.0, 1.5, 2.0 }, {
+    lines[2].syllables[1].seconds, lines[2].syllables[2].seconds, lines[2].syllables[3].seconds })
+end
+
+do  -- The .kar marks also inside lyric events; markers are never shown.
+  local lines = lyrics(song({ lyric = { { "\\Oh ", 0 }, { "yeah", 240 }, { "/Oh", 480 } },
+                              marker = { { "Chorus", 0, 1 } } }))
+  same("marks in lyric events", { { "Oh yeah", 0, 0.5, 2, true }, { "Oh", 0.5, 0.5, 2, false } },
+       summary(lines))
+end
+
+do  -- Plain text events are not lyrics; lyric events win over .kar texts.
+  same("texts without .kar marks give no lines", {},
+       summary(lyrics(song({ text = { { "Track comment", 0 }, { "More", 10 } } }))))
+  local lines = lyrics(song({ lyric = { { "Sung", 0 } }, text = { { "/Not sung", 0 } } }))
+  same("lyric events first", { "Sung" }, { lines[1].text })
+  same("a song without lyrics", {}, summary(lyrics(song({}))))
+end
+
+do  -- Two tracks with lyrics: lines of both in time order, each with its track.
+  local lines = lyrics(song({ tracks = 3, lyric = {
+    { "One\r", 0, 1 }, { "Three\r", 960, 1 }, { "Two\r", 480, 2 },
+  } }))
+  same("lines of several tracks in time order",
+       { { "One", 2 }, { "Two", 3 }, { "Three", 2 } },
+       { { lines[1].text, lines[1].track }, { lines[2].text, lines[2].track },
+         { lines[3].text, lines[3].track } })
+end
+
+do  -- Bytes that are not UTF-8 are shown through the decoder, or as Windows-1252.
+  local s = song({ lyric = { { "Caf" .. hex("e9") .. "\r", 0 } } })
+  same("Windows-1252 lyric", "Caf" .. hex("c3 a9"), lyrics(s)[1].text)
+  same("raw bytes kept", "Caf" .. hex("e9") .. "\r", lyrics(s)[1].syllables[1].raw)
+  same("decoded lyric", "decoded", lyrics(s, function() return "decoded" end)[1].text)
+end
+
+F.finish()
