@@ -55,7 +55,7 @@ def conductor():
 
 MELODY = [  # (key, quarters, lyric)
     (67, 1, b"Scor"), (69, 1, b"lane "), (71, 2, b"reads "), (74, 1, b"the "), (72, 1, b"mid"),
-    (71, 2, b"i "), (69, 1, b"and "), (67, 1, b"hands "), (69, 2, b"it "), (71, 4, b"on"),
+    (71, 2, b"i\r"), (69, 1, b"and "), (67, 1, b"hands "), (69, 2, b"it "), (71, 4, b"on"),
     (72, 1, None), (74, 1, None), (76, 2, None), (74, 3, None), (72, 3, None),
     (71, 3, None), (69, 3, None), (67, 6, None),
 ]

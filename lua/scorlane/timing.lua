@@ -65,6 +65,12 @@ function Timing:secondsList(list, field, out)
   return out
 end
 
+--- The tempo in beats per minute at `tick` (120 before the first tempo entry;
+-- a time-code song has none, and gives nil).
+function Timing:bpm(tick)
+  return self.segmentBpm[max(1, lastAtOrBefore(self.segmentTicks, tick))]
+end
+
 --- Bar and beat at `tick`, both counted from 1, and the ticks into that beat.
 -- A meter change starts a new bar, also when it falls inside one.
 function Timing:barbeat(tick)
@@ -74,6 +80,23 @@ function Timing:barbeat(tick)
   local inBar = into - bars * meter.barTicks
   local beats = floor(inBar / meter.beatTicks)
   return meter.bar + bars, beats + 1, inBar - beats * meter.beatTicks
+end
+
+--- The tick where bar `bar` (counted from 1) starts.
+function Timing:barTick(bar)
+  local meters = self.meters
+  local low, high, found = 1, #meters, 1
+  while low <= high do
+    local middle = floor((low + high) / 2)
+    if meters[middle].bar <= bar then
+      found = middle
+      low = middle + 1
+    else
+      high = middle - 1
+    end
+  end
+  local meter = meters[found]
+  return meter.tick + (bar - meter.bar) * meter.barTicks
 end
 
 -- Seconds per tick: from the tempo for a metrical division, from the frame
@@ -93,10 +116,12 @@ local function secondsPerTickFunction(resolution)
 end
 
 -- Tempo segments as parallel lists: tick where each starts, seconds there,
--- seconds per tick within it.
+-- seconds per tick within it, and its tempo (nil under a time code).
 local function tempoSegments(song)
   local perTick = secondsPerTickFunction(song.resolution)
+  local timeCode = song.resolution >= 0x8000
   local ticks, seconds, perTicks = { 0 }, { 0 }, { perTick(DEFAULT_BPM) }
+  local bpms = { not timeCode and DEFAULT_BPM or nil }
   local n = 1
   for _, change in ipairs(song.bpm) do
     if change.time <= ticks[n] then
@@ -107,8 +132,9 @@ local function tempoSegments(song)
       n = n + 1
       ticks[n], perTicks[n] = change.time, perTick(change.bpm)
     end
+    if not timeCode then bpms[n] = change.bpm end
   end
-  return ticks, seconds, perTicks
+  return ticks, seconds, perTicks, bpms
 end
 
 -- Meter segments; entries of 0 beats or a denominator below 1 are skipped.
@@ -140,9 +166,9 @@ end
 -- above: linear time now, logarithmic time per conversion. Before the first
 -- tempo entry the tempo is 120 bpm; before the first meter, 4/4.
 return function(song)
-  local segmentTicks, segmentSeconds, segmentPerTick = tempoSegments(song)
+  local segmentTicks, segmentSeconds, segmentPerTick, segmentBpm = tempoSegments(song)
   local meters, meterTicks = meterSegments(song)
   return setmetatable({ segmentTicks = segmentTicks, segmentSeconds = segmentSeconds,
-                        segmentPerTick = segmentPerTick, meters = meters,
+                        segmentPerTick = segmentPerTick, segmentBpm = segmentBpm, meters = meters,
                         meterTicks = meterTicks }, Timing)
 end

@@ -61,6 +61,12 @@ for _, case in ipairs(barCases) do
   same("bar and beat at tick " .. case[1], { case[2], case[3], case[4] }, { timing:barbeat(case[1]) })
 end
 
+same("tempo at ticks", { 120, 120, 60, 60, 240 },
+     { timing:bpm(-1), timing:bpm(959), timing:bpm(960), timing:bpm(1919), timing:bpm(100000) })
+same("bar starts", { 0, 1920, 3840, 5280, 6720, 8160 },
+     { timing:barTick(1), timing:barTick(2), timing:barTick(3), timing:barTick(4), timing:barTick(5),
+       timing:barTick(6) })
+
 do  -- No tempo map: 120 bpm. No meter map: 4/4. A meter change mid-bar starts a bar.
   local plain = scorlane.load(F.writeFile(smf(0, 96, {
     track(hex("60 ff 58 04 03 02 18 08  00 ff 2f 00")) })))
