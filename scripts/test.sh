@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, for Lua 5.1 and LuaJIT. Then
 # the build of each later Lua version with its suite under both sanitizers, the
 # concurrency test under ThreadSanitizer, and the Lua-level tests under
-# valgrind's memcheck. Installs what it needs.
+# valgrind's memcheck, LuaRocks, the piano roll and the LÖVE game. Installs what
+# it needs.
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,3 +42,5 @@ echo "== LuaRocks: install into a fresh tree per Lua version, require under each
 scripts/luarocks_check.sh
 echo "== Piano roll: well-formed SVG that renders =="
 scripts/pianoroll_check.sh
+echo "== LÖVE: the falling-notes game from its .love archive, checked on its own screen =="
+scripts/love_check.sh
