@@ -11,8 +11,7 @@
 
 local prepareTiming = require("scorlane.timing")
 local toUtf8 = require("scorlane.utf8")
-
-local floor = math.floor
+local lastAtOrBefore = require("scorlane.search")
 
 -- The lyric events to read, as lists of entries per track (keyed by the song
 -- key of the track, from 1): the "lyric" list when there is one; otherwise the
@@ -103,17 +102,8 @@ end
 
 -- The line starting last at or before `seconds` (and its index), while it lasts.
 local function lineAt(lines, seconds)
-  local low, high, found = 1, #lines, nil
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    if lines[middle].start <= seconds then
-      found = middle
-      low = middle + 1
-    else
-      high = middle - 1
-    end
-  end
-  if found and lines[found].stop > seconds then return lines[found], found end
+  local found = lastAtOrBefore(lines, seconds, "start")
+  if found > 0 and lines[found].stop > seconds then return lines[found], found end
   return nil
 end
 

@@ -1,27 +1,12 @@
 -- Ticks to seconds and back, and bars and beats, from a song's tempo and meter
 -- maps: scorlane.timing(song).
 
+local lastAtOrBefore = require("scorlane.search")
+
 local floor, ceil, max = math.floor, math.ceil, math.max
 
 local DEFAULT_BPM = 120
 local DEFAULT_NUMERATOR, DEFAULT_DENOMINATOR = 4, 4
-
--- Index of the last entry of the sorted list `values` that is <= value, or 0
--- when there is none.
-local function lastAtOrBefore(values, value)
-  local low, high = 1, #values
-  local found = 0
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    if values[middle] <= value then
-      found = middle
-      low = middle + 1
-    else
-      high = middle - 1
-    end
-  end
-  return found
-end
 
 local Timing = {}
 Timing.__index = Timing
@@ -84,18 +69,7 @@ end
 
 --- The tick where bar `bar` (counted from 1) starts.
 function Timing:barTick(bar)
-  local meters = self.meters
-  local low, high, found = 1, #meters, 1
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    if meters[middle].bar <= bar then
-      found = middle
-      low = middle + 1
-    else
-      high = middle - 1
-    end
-  end
-  local meter = meters[found]
+  local meter = self.meters[max(1, lastAtOrBefore(self.meters, bar, "bar"))]
   return meter.tick + (bar - meter.bar) * meter.barTicks
 end
 
