@@ -9,7 +9,11 @@ local function dump(value, out)
   if kind == "number" then
     out[#out + 1] = string.format("%.17g", value)
   elseif kind == "string" then
-    out[#out + 1] = string.format("%q", value)
+    -- Every byte outside printable ASCII as a decimal escape: "%q" writes
+    -- control bytes differently in PUC Lua and LuaJIT.
+    out[#out + 1] = '"' .. value:gsub('[%c\128-\255"\\]', function(c)
+      return string.format("\\%03d", c:byte())
+    end) .. '"'
   elseif kind == "table" then
     local keys = {}
     for key in pairs(value) do keys[#keys + 1] = key end
