@@ -2,7 +2,9 @@
 # Checks the built Lua module: Scorlane is its only exported symbol, and it does
 # not link a Lua library (the host process provides the Lua symbols).
 module=$1
-exports=$(nm -D --defined-only "$module" | awk '{print $3}')
+# readelf reads the module whatever machine it was built for.
+exports=$(readelf --dyn-syms -W "$module" |
+          awk 'NR > 3 && $7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}')
 if [ "$exports" != "Scorlane" ]; then
   echo "FAIL: exported symbols are:"; echo "$exports"; exit 1
 fi

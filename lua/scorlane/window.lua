@@ -10,7 +10,7 @@
 -- noteoff of each block of 16 notes and those before it. That index is built
 -- as far as queries reach and no further: a game that plays from the start
 -- extends it a little per frame, and a seek far ahead pays once for the notes
--- it skips (some 50 ms per million notes under PUC Lua).
+-- it skips (some 80 ms per million notes under PUC Lua).
 
 local prepareTiming = require("scorlane.timing")
 local sortNotes = require("scorlane.notes")
