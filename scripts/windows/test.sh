@@ -27,21 +27,10 @@ cmake --build build-windows/build -j "$(nproc 2>/dev/null || echo 2)"
 
 # The same files give the same tables through the DLL under both Windows hosts
 # as through the Linux module.
-cmake -S . -B build >/dev/null
-cmake --build build --target scorlane >/dev/null
-songs=(examples/demo.mid tests/data/*.mid)
-lua5.1 tests/lua/dump_tables.lua build/scorlane.so "${songs[@]}" >build-windows/linux.dump
-passed=0
-failed=0
+source scripts/compare_tables.sh
+reference_tables build-windows
 for host in lua/lua.exe luajit/luajit.exe; do
-  wine "$hosts/$host" tests/lua/dump_tables.lua build-windows/build/scorlane.dll "${songs[@]}" \
-    </dev/null 2>/dev/null | tr -d '\r' >build-windows/windows.dump
-  if cmp -s build-windows/linux.dump build-windows/windows.dump; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $host gives other tables than Linux"
-  fi
+  compare_tables build-windows build-windows/build/scorlane.dll wine "$hosts/$host"
 done
-echo "windows-vs-linux: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "windows-vs-linux: $tables_passed passed, $tables_failed failed"
+[ "$tables_failed" -eq 0 ]
