@@ -205,6 +205,63 @@ TEST(SongLoad, NegativeChunkLengthNeverSearchesBackwards) {
   EXPECT_EQ(song->tracks[1].notes.size(), 1u);
 }
 
+TEST(SongLoad, LengthsNearTwoToThe32NeverWrap) {
+  // Offsets plus lengths like these wrap a 32-bit size_t. A positive one runs
+  // past the end of the file, where the second track is then missing; a
+  // negative one holds no events, and the search steps past its header to the
+  // second track.
+  const Bytes notes = Hex("00 90 3c 40 10 80 3c 00") + kEndOfTrack;
+  struct Case {
+    uint32_t chunkLength;
+    SongError code;
+  };
+  const Case cases[] = {
+      {0x7FFFFFF8, SongError::kMissingTrack}, {0x7FFFFFFF, SongError::kMissingTrack},
+      {0x80000000, SongError::kNone},         {0xFFFFFFF7, SongError::kNone},
+      {0xFFFFFFFF, SongError::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunkLength);
+    const bool negative = c.chunkLength >= 0x80000000u;
+    const Bytes first = TrackChunkWithLength(c.chunkLength, negative ? Bytes{} : notes);
+    auto song = LoadBytes(Header(1, 2, 96) + first + TrackChunk(notes));
+    EXPECT_EQ(song->errorCode, c.code);
+    if (negative) {
+      ASSERT_EQ(song->tracks.size(), 2u);
+      EXPECT_TRUE(song->tracks[0].notes.empty());
+      EXPECT_EQ(song->tracks[1].notes.size(), 1u);
+    } else {
+      EXPECT_EQ(song->trackCount, 1);
+    }
+  }
+  // A meta or system-exclusive length of 2^28 - 1 (four bytes, or the five a
+  // fourth byte with its top bit set makes) ends the track, not jumps back into it.
+  for (const char* skipped :
+       {"00 ff 01 ff ff ff 7f", "00 f0 ff ff ff 7f", "00 ff 01 ff ff ff ff 7f"}) {
+    SCOPED_TRACE(skipped);
+    auto song = LoadBytes(SmfFile(0, 96, {TrackChunk(Hex(skipped) + notes)}));
+    ASSERT_EQ(song->errorCode, SongError::kNone);
+    EXPECT_TRUE(song->tracks[0].notes.empty());
+  }
+}
+
+TEST(SongLoad, FileOf2GiBMinusOneLoadsOrRunsOutOfMemory) {
+  // The largest size accepted. A 64-bit process reads all of it (a sparse file:
+  // zeros after a complete song); a 32-bit one cannot hold it and reports that.
+  TempDir dir;
+  const Bytes notes = Hex("00 90 3c 40 10 80 3c 00") + kEndOfTrack;
+  const std::string file = dir.Write("largest.mid", SmfFile(0, 96, {TrackChunk(notes)}));
+  std::filesystem::resize_file(file, (uint64_t{1} << 31) - 1);
+  const auto song = std::make_unique<Song>(file.c_str());
+  if (sizeof(void*) == 4) {
+    EXPECT_EQ(song->errorCode, SongError::kAllocation);
+  } else if (song->errorCode != SongError::kAllocation) {
+    ASSERT_EQ(song->errorCode, SongError::kNone);
+    EXPECT_EQ(song->bufferSize, (size_t{1} << 31) - 1);
+    EXPECT_EQ(song->tracks[0].notes.size(), 1u);
+  }
+}
+
 TEST(FileSystem, ReadsOnlyTheBytesThatAreThere) {
   // A file that shrank after its size was taken: the read reports what it got.
   TempDir dir;
