@@ -35,5 +35,27 @@ endforeach()
 
 # The DLL's imports are exactly lua51.dll, KERNEL32 and msvcrt.
 add_test(NAME dll_imports
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_dll_imports.sh $<TARGET_FILE:scorlane>)
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_dll_imports.sh $<TARGET_FILE:scorlane>
+                 ${CMAKE_OBJDUMP})
 set_tests_properties(dll_imports PROPERTIES PASS_REGULAR_EXPRESSION "1 passed, 0 failed")
+
+# The failing-allocator sweep against a Windows host's Lua: 32-bit LuaJIT, whose
+# small heap runs out sooner; on 64-bit Windows PUC Lua (LuaJIT's 64-bit build
+# has no custom allocators). The DLL sits beside the program.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(sweep_host luajit)
+else()
+  set(sweep_host lua)
+endif()
+add_executable(lua_alloc_failure_tests lua_alloc_failure_test.cpp $<TARGET_OBJECTS:binding_core>)
+target_include_directories(lua_alloc_failure_tests PRIVATE ${SCORLANE_LUA_INCLUDE_DIR})
+target_link_libraries(lua_alloc_failure_tests PRIVATE test_bytes gtest_main
+                      ${SCORLANE_WINDOWS_LUA}/${sweep_host}/lua51.dll)
+target_link_options(lua_alloc_failure_tests PRIVATE -static)
+add_custom_command(TARGET lua_alloc_failure_tests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${SCORLANE_WINDOWS_LUA}/${sweep_host}/lua51.dll
+          $<TARGET_FILE_DIR:lua_alloc_failure_tests>/lua51.dll)
+add_test(NAME lua_alloc_failure_${sweep_host} COMMAND lua_alloc_failure_tests)
+set_tests_properties(lua_alloc_failure_${sweep_host} PROPERTIES
+  PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+  FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the two Windows Lua hosts from Debian's own source packages:
 #   OUT/lua/    lua51.dll, lua.exe     (PUC Lua 5.1.5, its Makefile's mingw target)
-#   OUT/luajit/ lua51.dll, luajit.exe  (LuaJIT, cross-compiled for 64-bit Windows)
-# The sources come through a private apt configuration made here from the
-# machine's own sources file with Types: deb-src; the system's apt setup is not
-# touched. Usage: scripts/windows/build_lua_hosts.sh OUT
+#   OUT/luajit/ lua51.dll, luajit.exe  (LuaJIT, cross-compiled)
+# for 64-bit (x86_64, the default) or 32-bit (i686) Windows. The sources come
+# through a private apt configuration made here from the machine's own sources
+# file with Types: deb-src; the system's apt setup is not touched.
+# Usage: scripts/windows/build_lua_hosts.sh OUT [x86_64|i686]
 set -euo pipefail
-out=$(realpath -m "${1:?usage: build_lua_hosts.sh OUT}")
+out=$(realpath -m "${1:?usage: build_lua_hosts.sh OUT [x86_64|i686]}")
+arch=${2:-x86_64}
 [ -f "$out/lua/lua.exe" ] && [ -f "$out/luajit/luajit.exe" ] && exit 0
 
 work=$(mktemp -d)
@@ -33,14 +35,18 @@ for package in lua5.1 luajit; do
 done
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cross=x86_64-w64-mingw32-
+cross=$arch-w64-mingw32-
+# LuaJIT's build runs a host program that must match the target's pointer size.
+host_cc=gcc
+[ "$arch" = i686 ] && host_cc="gcc -m32"
 
 lua_src=$(find "$work/lua5.1-src" -maxdepth 1 -type d -name 'lua-5.1*' | head -1)
 # The first step of the Makefile's mingw target, with the cross tools (its second
 # step, luac.exe, is not needed).
+# libgcc is linked in: 32-bit mingw would otherwise import libgcc_s_dw2-1.dll.
 make -C "$lua_src/src" -j "$jobs" lua.exe CC="${cross}gcc" LUA_A=lua51.dll LUA_T=lua.exe \
-  AR="${cross}gcc -shared -o" RANLIB="${cross}strip --strip-unneeded" \
-  MYCFLAGS=-DLUA_BUILD_AS_DLL MYLIBS= MYLDFLAGS=-s >"$work/lua.log" 2>&1 ||
+  AR="${cross}gcc -shared -static-libgcc -o" RANLIB="${cross}strip --strip-unneeded" \
+  MYCFLAGS=-DLUA_BUILD_AS_DLL MYLIBS= MYLDFLAGS="-s -static-libgcc" >"$work/lua.log" 2>&1 ||
   { cat "$work/lua.log"; exit 1; }
 mkdir -p "$out/lua"
 cp "$lua_src/src/lua51.dll" "$lua_src/src/lua.exe" "$out/lua/"
@@ -49,8 +55,8 @@ mkdir -p "$out/include"
 cp "$lua_src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$out/include/"
 
 luajit_src=$work/luajit-src
-make -C "$luajit_src" -j "$jobs" HOST_CC=gcc CROSS="$cross" TARGET_SYS=Windows \
-  BUILDMODE=dynamic >"$work/luajit.log" 2>&1 || { tail -30 "$work/luajit.log"; exit 1; }
+make -C "$luajit_src" -j "$jobs" HOST_CC="$host_cc" CROSS="$cross" TARGET_SYS=Windows \
+  BUILDMODE=dynamic LDFLAGS=-static-libgcc >"$work/luajit.log" 2>&1 || { tail -30 "$work/luajit.log"; exit 1; }
 mkdir -p "$out/luajit"
 cp "$luajit_src/src/lua51.dll" "$luajit_src/src/luajit.exe" "$out/luajit/"
 echo "Windows Lua hosts in $out"

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Cross-builds scorlane.dll for 64-bit Windows and runs the Windows suite under
-# Wine: the reader's GoogleTest suite, the Lua-level tests under PUC Lua 5.1
-# (lua.exe) and LuaJIT (luajit.exe), both built here from Debian's sources, and
-# a check of the DLL's imports. Installs what it needs.
-# Usage: scripts/windows/test.sh
+# Cross-builds scorlane.dll for Windows, 64-bit (x86_64) and 32-bit (i686), and
+# runs the Windows suite of each under Wine: the reader's GoogleTest suite, the
+# failing-allocator sweep, the Lua-level tests under PUC Lua 5.1 (lua.exe) and
+# LuaJIT (luajit.exe), both built here from Debian's sources, and a check of the
+# DLL's imports; then compares the tables each DLL gives under both hosts with
+# the Linux module's. Installs what it needs (32-bit Wine among it).
+# Usage: scripts/windows/test.sh [x86_64|i686 ...]   (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-scripts/install_deps.sh g++-mingw-w64-x86-64 wine wine64 libgtest-dev googletest
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(x86_64 i686)
 
-hosts=$PWD/build-windows/hosts
-scripts/windows/build_lua_hosts.sh "$hosts"
+packages=(wine wine64 libgtest-dev googletest)
+for arch in "${targets[@]}"; do
+  case $arch in
+    x86_64) packages+=(g++-mingw-w64-x86-64) ;;
+    # 32-bit Wine, and a 32-bit host compiler for LuaJIT's build tools.
+    i686) packages+=(g++-mingw-w64-i686-posix wine32:i386 gcc-multilib) ;;
+    *) echo "unknown Windows target: $arch" >&2; exit 2 ;;
+  esac
+done
+if [[ " ${targets[*]} " == *" i686 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
+scripts/install_deps.sh "${packages[@]}"
 
 # A Wine prefix of our own, removed at the end.
 export WINEPREFIX=$(mktemp -d)
@@ -20,17 +36,22 @@ wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 
-cmake -S . -B build-windows/build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DSCORLANE_WINDOWS_LUA="$hosts" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-windows/build -j "$(nproc 2>/dev/null || echo 2)"
-(cd build-windows/build && ctest --output-on-failure </dev/null)
-
-# The same files give the same tables through the DLL under both Windows hosts
-# as through the Linux module.
 source scripts/compare_tables.sh
+mkdir -p build-windows
 reference_tables build-windows
-for host in lua/lua.exe luajit/luajit.exe; do
-  compare_tables build-windows build-windows/build/scorlane.dll wine "$hosts/$host"
+for arch in "${targets[@]}"; do
+  echo "== Windows $arch =="
+  dir=build-windows/$arch
+  scripts/windows/build_lua_hosts.sh "$dir/hosts" "$arch"
+  cmake -S . -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
+    -DSCORLANE_WINDOWS_LUA="$PWD/$dir/hosts" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$dir/build" -j "$(nproc 2>/dev/null || echo 2)"
+  (cd "$dir/build" && ctest --output-on-failure </dev/null)
+  # The same files give the same tables through the DLL under both Windows
+  # hosts as through the Linux module.
+  for host in lua/lua.exe luajit/luajit.exe; do
+    compare_tables build-windows "$dir/build/scorlane.dll" wine "$dir/hosts/$host"
+  done
 done
 echo "windows-vs-linux: $tables_passed passed, $tables_failed failed"
 [ "$tables_failed" -eq 0 ]

@@ -1,0 +1,14 @@
+# Cross-compiling for 32-bit Windows with Debian's mingw-w64 (the posix-thread
+# compilers: GoogleTest needs std::thread). Tests run under 32-bit Wine.
+#   cmake -S . -B build-windows/i686/build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+#         -DSCORLANE_WINDOWS_LUA=build-windows/i686/hosts
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
