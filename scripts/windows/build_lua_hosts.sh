@@ -36,9 +36,13 @@ done
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cross=$arch-w64-mingw32-
-# LuaJIT's build runs a host program that must match the target's pointer size.
+# LuaJIT's build runs host programs that must match the target's pointer size:
+# for 32-bit Windows, 32-bit Linux ones from Debian's i686 cross compiler
+# (gcc-multilib's "gcc -m32" would do too, but that package cannot be installed
+# beside the arm64 cross compiler), linked statically so that they need no
+# 32-bit C library on the machine.
 host_cc=gcc
-[ "$arch" = i686 ] && host_cc="gcc -m32"
+[ "$arch" = i686 ] && host_cc="i686-linux-gnu-gcc -static"
 
 lua_src=$(find "$work/lua5.1-src" -maxdepth 1 -type d -name 'lua-5.1*' | head -1)
 # The first step of the Makefile's mingw target, with the cross tools (its second

@@ -16,7 +16,7 @@ for arch in "${targets[@]}"; do
   case $arch in
     x86_64) packages+=(g++-mingw-w64-x86-64) ;;
     # 32-bit Wine, and a 32-bit host compiler for LuaJIT's build tools.
-    i686) packages+=(g++-mingw-w64-i686-posix wine32:i386 gcc-multilib) ;;
+    i686) packages+=(g++-mingw-w64-i686-posix wine32:i386 gcc-i686-linux-gnu libc6-dev-i386-cross) ;;
     *) echo "unknown Windows target: $arch" >&2; exit 2 ;;
   esac
 done
