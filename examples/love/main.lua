@@ -92,10 +92,12 @@ function love.filedropped(file)
   play(bytes, file:getFilename():match("[^/\\]+$"))
 end
 
+-- The black keys of an octave, by key number modulo 12.
+local BLACK = { [1] = true, [3] = true, [6] = true, [8] = true, [10] = true }
+
 local function drawLanes(song)
   for key = song.low, song.high do
-    local shade = (key % 12 == 1 or key % 12 == 3 or key % 12 == 6 or key % 12 == 8
-                   or key % 12 == 10) and 0.11 or 0.14
+    local shade = BLACK[key % 12] and 0.11 or 0.14
     love.graphics.setColor(shade, shade, shade + 0.02)
     love.graphics.rectangle("fill", game.laneX(key), 0, song.laneWidth - 1, KEYBOARD_Y)
   end
@@ -132,7 +134,7 @@ local function drawKeyboard(song)
   local notes, tracks = song.window:sounding(game.now, game.now)
   for i, note in ipairs(notes) do lit[note.notenum] = tracks[i] end
   for key = song.low, song.high do
-    local black = key % 12 == 1 or key % 12 == 3 or key % 12 == 6 or key % 12 == 8 or key % 12 == 10
+    local black = BLACK[key % 12]
     if lit[key] then
       love.graphics.setColor(TRACK_COLOURS[(lit[key] - 1) % #TRACK_COLOURS + 1])
     elseif black then
