@@ -183,7 +183,7 @@ bool AddTextList(lua_State* L, Conversion& conversion, TextList list, const char
 int BuildResultTable(lua_State* L) {
   Conversion& conversion = *static_cast<Conversion*>(lua_touserdata(L, 1));
   const Song& song = conversion.song;
-  lua_pushlightuserdata(L, const_cast<char*>(&kParkedResultKey));
+  PushParkingKey(L);
   lua_createtable(L, 0, 0);
   if (!AddTracks(L, conversion)) return 0;
   AddTempoMap(L, song);
@@ -194,6 +194,10 @@ int BuildResultTable(lua_State* L) {
   SetWhole(L, kKeyResolution, song.division);
   lua_rawset(L, LUA_REGISTRYINDEX);
   return 0;
+}
+
+void PushParkingKey(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kParkedResultKey));
 }
 
 int TakeParkedResult(lua_State* L) {

@@ -22,6 +22,10 @@ struct Conversion {
 // reads. Parks nothing when a track copy cannot be made.
 int BuildResultTable(lua_State* L);
 
+// Pushes the registry key under which a finished table waits: a build pushes
+// it, then the table, and parks it with lua_rawset(L, LUA_REGISTRYINDEX).
+void PushParkingKey(lua_State* L);
+
 // Moves a parked result table onto the stack and clears its registry slot.
 // Returns 1 when there was one, 0 (and leaves the stack as it was) otherwise.
 // Allocates nothing, so it cannot raise.

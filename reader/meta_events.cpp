@@ -3,21 +3,11 @@
 #include <string>
 
 #include "reader/byte_readers.h"
+#include "reader/event_record.h"
 
 namespace scorlane {
 
 namespace {
-
-enum MetaType : uint8_t {
-  kMetaText = 0x01,
-  kMetaCopyright = 0x02,
-  kMetaTrackName = 0x03,
-  kMetaLyric = 0x05,
-  kMetaMarker = 0x06,
-  kMetaEndOfTrack = 0x2F,
-  kMetaSetTempo = 0x51,
-  kMetaTimeSignature = 0x58,
-};
 
 // Offsets from the 0xFF status byte.
 constexpr int kLengthOffset = 2;

@@ -5,29 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "reader/byte_readers.h"
+#include "reader/chunks.h"
 #include "reader/file_system.h"
 
 namespace scorlane {
-
-namespace {
-
-constexpr char kHeaderTag[] = "MThd";
-constexpr char kTrackTag[] = "MTrk";
-constexpr size_t kTagSize = 4;
-constexpr size_t kChunkHeaderSize = 8;  // tag and 4-byte length
-constexpr size_t kHeaderSize = 14;      // chunk header and the 6 bytes of format, tracks, division
-// A track chunk's tag is looked for at the expected offset and up to seven bytes
-// after it, so that a few stray bytes between chunks do not lose the track.
-constexpr size_t kTrackSearchSpan = 8;
-
-uint32_t BigEndianAt(const uint8_t* p, int count) {
-  uint32_t value = 0;
-  ReadBigEndian(p, p + count, count, &value);
-  return value;
-}
-
-}  // namespace
 
 const char* SongErrorMessage(SongError code) {
   switch (code) {
@@ -41,7 +22,33 @@ const char* SongErrorMessage(SongError code) {
   return "";
 }
 
+SongError LoadFileBytes(const char* fileName, std::unique_ptr<uint8_t[]>* buffer, size_t* size) {
+  if (fileName == nullptr) return SongError::kFileSize;
+  const int64_t fileSize = QueryFileSize(fileName);
+  if (fileSize < 0 || !IsLoadableSize(static_cast<uint64_t>(fileSize))) return SongError::kFileSize;
+  buffer->reset(new (std::nothrow) uint8_t[static_cast<size_t>(fileSize)]);
+  if (!*buffer) return SongError::kAllocation;
+  const int64_t bytesRead = ReadWholeFile(fileName, buffer->get(), static_cast<size_t>(fileSize));
+  if (bytesRead < 0) return SongError::kOpen;
+  // Only what was read is parsed: a file that shrank since its size was taken
+  // leaves the rest of the buffer unread.
+  *size = static_cast<size_t>(bytesRead);
+  return SongError::kNone;
+}
+
+bool IsLoadableSize(uint64_t size) { return size > 0 && size <= INT32_MAX; }
+
 Song::Song(const char* fileName) { Load(fileName); }
+
+Song::Song(const uint8_t* data, size_t size) {
+  if (data == nullptr || !IsLoadableSize(size)) {
+    SetError(SongError::kFileSize);
+    return;
+  }
+  bytes = data;
+  bufferSize = size;
+  SetError(Parse());
+}
 
 SongError Song::SetError(SongError code) {
   errorCode = code;
@@ -50,30 +57,12 @@ SongError Song::SetError(SongError code) {
 }
 
 void Song::Load(const char* fileName) {
-  if (fileName == nullptr) {
-    SetError(SongError::kFileSize);
+  const SongError loaded = LoadFileBytes(fileName, &buffer, &bufferSize);
+  if (loaded != SongError::kNone) {
+    SetError(loaded);
     return;
   }
-  // Sizes are signed 32-bit counts: a larger file is refused rather than
-  // loaded from the low part of its size.
-  const int64_t size = QueryFileSize(fileName);
-  if (size <= 0 || size > INT32_MAX) {
-    SetError(SongError::kFileSize);
-    return;
-  }
-  buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-  if (!buffer) {
-    SetError(SongError::kAllocation);
-    return;
-  }
-  const int64_t bytesRead = ReadWholeFile(fileName, buffer.get(), static_cast<size_t>(size));
-  if (bytesRead < 0) {
-    SetError(SongError::kOpen);
-    return;
-  }
-  // Only what was read is parsed: a file that shrank since its size was taken
-  // leaves the rest of the buffer unread.
-  bufferSize = static_cast<size_t>(bytesRead);
+  bytes = buffer.get();
   SetError(Parse());
 }
 
@@ -102,39 +91,24 @@ SongError Song::Parse() {
 }
 
 SongError Song::ReadHeader() {
-  const uint8_t* p = buffer.get();
-  // A file too short to hold the whole header is not a MIDI file we can read.
-  if (bufferSize < kHeaderSize || std::memcmp(p, kHeaderTag, kTagSize) != 0) {
-    return SongError::kNotSmf;
-  }
-  format = static_cast<int32_t>(BigEndianAt(p + 8, 2));
-  trackCount = static_cast<int32_t>(BigEndianAt(p + 10, 2));
-  division = static_cast<int32_t>(BigEndianAt(p + 12, 2));
-  // The first track is looked for right after the header chunk as its own length
-  // field declares it, whatever that length is.
-  const uint64_t afterHeader = uint64_t{BigEndianAt(p + 4, 4)} + kChunkHeaderSize;
-  trackOffset = afterHeader < bufferSize ? static_cast<size_t>(afterHeader) : bufferSize;
+  if (!IsMidiFile(bytes, bufferSize)) return SongError::kNotSmf;
+  const Header header = ReadHeaderChunk(bytes, bufferSize);
+  format = header.format;
+  trackCount = header.trackCount;
+  division = header.division;
+  trackOffset = header.firstChunk;
   return SongError::kNone;
 }
 
 bool Song::ReadTrackChunk(size_t start) {
-  const uint8_t* p = buffer.get();
-  for (size_t at = start; at < start + kTrackSearchSpan; ++at) {
-    if (at + kChunkHeaderSize > bufferSize) return false;
-    if (std::memcmp(p + at, kTrackTag, kTagSize) != 0) continue;
-    const int32_t length = static_cast<int32_t>(BigEndianAt(p + at + kTagSize, 4));
-    Track track;
-    track.data = p + at + kChunkHeaderSize;
-    track.length = length;
-    tracks.push_back(std::move(track));
-    // A negative length would send the next search backwards, to chunks already
-    // read: the search goes on right after this chunk's header instead.
-    const uint64_t next =
-        uint64_t{at} + kChunkHeaderSize + (length > 0 ? static_cast<uint64_t>(length) : 0);
-    trackOffset = next < bufferSize ? static_cast<size_t>(next) : bufferSize;
-    return true;
-  }
-  return false;
+  TrackChunk chunk;
+  if (!FindTrackChunk(bytes, bufferSize, start, &chunk)) return false;
+  Track track;
+  track.data = bytes + chunk.at + kChunkHeaderSize;
+  track.length = chunk.length;
+  tracks.push_back(std::move(track));
+  trackOffset = chunk.next;
+  return true;
 }
 
 void Song::ParseTracks() {

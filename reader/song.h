@@ -75,6 +75,16 @@ enum class SongError : int {
 // Returns the fixed message of a code.
 const char* SongErrorMessage(SongError code);
 
+// Reads the named file whole into `*buffer`, and its size into `*size`: the
+// bytes actually read, fewer than the file's size when it shrank meanwhile.
+// Returns kNone, kFileSize (no name, no size, an empty file, one above
+// 2^31 - 1 bytes, or not a regular file), kAllocation or kOpen.
+SongError LoadFileBytes(const char* fileName, std::unique_ptr<uint8_t[]>* buffer, size_t* size);
+
+// Whether `size` bytes can be parsed as a file: sizes are signed 32-bit counts,
+// and a larger block is refused rather than read from the low part of its size.
+bool IsLoadableSize(uint64_t size);
+
 class Song {
  public:
   static constexpr size_t kErrorTextSize = 256;
@@ -84,6 +94,11 @@ class Song {
   // `errorCode` and `errorText` are meaningful. Throws std::bad_alloc when memory
   // other than the file buffer runs out.
   explicit Song(const char* fileName);
+
+  // Parses `size` bytes held by the caller, in place, as the file holding them
+  // would be: no copy is made, and the bytes must outlive the Song. An empty
+  // block, or one above 2^31 - 1 bytes, fails as kFileSize, as such a file does.
+  Song(const uint8_t* data, size_t size);
 
   // Tracks point into the buffer: a copied or moved Song would leave them behind.
   Song(const Song&) = delete;
@@ -99,7 +114,8 @@ class Song {
   // Stores the code and its message; returns the code.
   SongError SetError(SongError code);
 
-  std::unique_ptr<uint8_t[]> buffer;
+  std::unique_ptr<uint8_t[]> buffer;  // the file's bytes; empty when parsing the caller's
+  const uint8_t* bytes = nullptr;     // the bytes parsed: the buffer's or the caller's
   size_t bufferSize = 0;    // bytes actually read, which may be fewer than allocated
   size_t trackOffset = 0;   // where the search for the next track chunk starts
   int32_t format = 0;
@@ -123,7 +139,7 @@ class Song {
   void ParseTracks();
   void ParseTrackEvents(Track& track);
 
-  const uint8_t* BufferEnd() const { return buffer.get() + bufferSize; }
+  const uint8_t* BufferEnd() const { return bytes + bufferSize; }
 };
 
 }  // namespace scorlane

@@ -1,0 +1,67 @@
+// The module require("scorlane.core") opens: the song table and the event
+// lists, from a file or from bytes held in a Lua string, read in place.
+#include <cstdint>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "binding/scorlane.h"
+#include "binding/song_call.h"
+
+namespace {
+
+// The argument at 1 as a string, strictly: a number is not taken for its
+// digits. Raises the argument error, naming `function`, before anything is
+// allocated.
+const uint8_t* StringArgument(lua_State* L, const char* function, size_t* size) {
+  if (lua_type(L, 1) != LUA_TSTRING) {
+    luaL_error(L, "bad argument #1 to '%s' (string expected, got %s)", function,
+               luaL_typename(L, 1));
+  }
+  return reinterpret_cast<const uint8_t*>(lua_tolstring(L, 1, size));
+}
+
+// load(path): exactly Scorlane(path): the song table of a file, or no values.
+int Load(lua_State* L) { return scorlane::PushSongOfFile(L, lua_tolstring(L, 1, nullptr)); }
+
+// loadbytes(data): the song table of the file those bytes would be.
+int LoadBytes(lua_State* L) {
+  size_t size = 0;
+  const uint8_t* bytes = StringArgument(L, "loadbytes", &size);
+  return scorlane::PushSongOfBytes(L, bytes, size);
+}
+
+// events(path): every event of a file, or no values.
+int Events(lua_State* L) {
+  size_t size = 0;
+  const char* path = reinterpret_cast<const char*>(StringArgument(L, "events", &size));
+  return scorlane::PushEventsOfFile(L, path);
+}
+
+// eventsbytes(data): every event of the file those bytes would be.
+int EventsBytes(lua_State* L) {
+  size_t size = 0;
+  const uint8_t* bytes = StringArgument(L, "eventsbytes", &size);
+  return scorlane::PushEventsOfBytes(L, bytes, size);
+}
+
+const luaL_Reg kFunctions[] = {
+    {"load", Load},
+    {"loadbytes", LoadBytes},
+    {"events", Events},
+    {"eventsbytes", EventsBytes},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+extern "C" SCORLANE_EXPORT int luaopen_scorlane_core(lua_State* L) {
+  lua_createtable(L, 0, sizeof(kFunctions) / sizeof(kFunctions[0]) - 1);
+  for (const luaL_Reg* function = kFunctions; function->name != nullptr; ++function) {
+    lua_pushcfunction(L, function->func);
+    lua_setfield(L, -2, function->name);
+  }
+  return 1;
+}

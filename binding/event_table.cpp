@@ -1,0 +1,462 @@
+#include "binding/event_table.h"
+
+#include <cmath>
+
+#include "binding/lua_versions.h"
+#include "binding/result_table.h"
+#include "reader/event_walk.h"
+
+namespace scorlane {
+
+namespace {
+
+// Lua keys of the event tables, in the order they are pushed.
+enum Key : int {
+  kKeyTime,
+  kKeyDelta,
+  kKeyKind,
+  kKeyChannel,
+  kKeyNoteNumber,
+  kKeyVelocity,
+  kKeyPressureValue,
+  kKeyController,
+  kKeyValue,
+  kKeyExtra,
+  kKeyProgram,
+  kKeyBend,
+  kKeyData,
+  kKeyType,
+  kKeyText,
+  kKeyNumber,
+  kKeyPort,
+  kKeyTempo,
+  kKeyHours,
+  kKeyMinutes,
+  kKeySeconds,
+  kKeyFrames,
+  kKeySubframes,
+  kKeyRate,
+  kKeyNumerator,
+  kKeyDenominator,
+  kKeyClocksPerClick,
+  kKeyNotated32nds,
+  kKeySharps,
+  kKeyMinor,
+  kKeyCount,
+};
+constexpr const char* kKeyNames[kKeyCount] = {
+    "time",   "delta",    "kind",    "channel",  "notenum",   "velocity",  "pressure",
+    "controller", "value", "extra",  "program",  "bend",      "data",      "type",
+    "text",   "number",   "port",    "tempo",    "hours",     "minutes",   "seconds",
+    "frames", "subframes", "rate",   "numerator", "denominator", "clocksperclick",
+    "notated32nds", "sharps", "minor",
+};
+
+// The kind strings follow the keys, in EventKind's order.
+constexpr const char* kKindNames[kEventKindCount] = {
+    "noteoff",        "noteon",         "keypressure",  "controlchange", "programchange",
+    "channelpressure", "pitchbend",     "sysex",        "sysexescape",   "sequencenumber",
+    "text",           "copyright",      "trackname",    "instrumentname", "lyric",
+    "marker",         "cuepoint",       "programname",  "devicename",    "channelprefix",
+    "port",           "endoftrack",     "tempo",        "smpteoffset",   "timesignature",
+    "keysignature",   "sequencerspecific", "meta",
+};
+
+// Then the problems', in EventProblem's order.
+constexpr const char* kProblemNames[kEventProblemCount] = {
+    "cutoff",   "chunkpastend", "noendoftrack",   "nostatus", "systemstatus",
+    "trackcount", "straybytes", "negativelength", "junk",
+};
+
+// Keys of the header, the problems and the unknown chunks.
+enum OtherKey : int {
+  kKeyHeader,
+  kKeyFormat,
+  kKeyTrackCount,
+  kKeyDivision,
+  kKeyResolution,
+  kKeyFps,
+  kKeyTicksPerFrame,
+  kKeyProblems,
+  kKeyTrack,
+  kKeyOffset,
+  kKeyChunks,
+  kKeyTag,
+  kKeyAfter,
+  kOtherKeyCount,
+};
+constexpr const char* kOtherKeyNames[kOtherKeyCount] = {
+    "header", "format", "trackcount", "division", "resolution", "fps", "ticksperframe",
+    "problems", "track", "offset", "chunks", "tag", "after",
+};
+
+constexpr int kKindBase = kKeyCount;
+constexpr int kProblemBase = kKindBase + kEventKindCount;
+constexpr int kOtherBase = kProblemBase + kEventProblemCount;
+constexpr int kStringCount = kOtherBase + kOtherKeyCount;
+
+// How many fields each kind's table holds besides time, delta and kind: the
+// table is made with room for them, so filling it never grows it.
+int FieldCount(const EventRecord& event) {
+  switch (event.kind) {
+    case EventKind::kNoteOff:
+    case EventKind::kNoteOn:
+    case EventKind::kKeyPressure:
+    case EventKind::kPitchBend:
+      return 3;
+    case EventKind::kControlChange:
+      return event.hasValue ? 4 : 3;
+    case EventKind::kProgramChange:
+    case EventKind::kChannelPressure:
+      return 2;
+    case EventKind::kSmpteOffset:
+      return 6;
+    case EventKind::kTimeSignature:
+      return 4;
+    case EventKind::kText:
+    case EventKind::kMeta:
+    case EventKind::kKeySignature:
+      return 2;
+    case EventKind::kEndOfTrack:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+constexpr uint8_t kSmpteRateShift = 5;
+
+}  // namespace
+
+bool EventStrings::Push(lua_State* L) {
+  if (!lua_checkstack(L, kStringCount + 8)) return false;
+  base_ = lua_gettop(L) + 1;
+  for (const char* name : kKeyNames) lua_pushstring(L, name);
+  for (const char* name : kKindNames) lua_pushstring(L, name);
+  for (const char* name : kProblemNames) lua_pushstring(L, name);
+  for (const char* name : kOtherKeyNames) lua_pushstring(L, name);
+  return true;
+}
+
+namespace {
+
+// The field setters of PushEvent: [.., event] -> [.., event]
+struct Fields {
+  lua_State* L;
+  int base;
+  template <typename Number>
+  void Whole(int key, Number value) const {
+    lua_pushvalue(L, base + key);
+    PushWhole(L, value);
+    lua_rawset(L, -3);
+  }
+  void Bytes(int key, const uint8_t* data, uint32_t size) const {
+    lua_pushvalue(L, base + key);
+    lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
+    lua_rawset(L, -3);
+  }
+  void String(int key, int string) const {
+    lua_pushvalue(L, base + key);
+    lua_pushvalue(L, base + string);
+    lua_rawset(L, -3);
+  }
+  void Boolean(int key, bool value) const {
+    lua_pushvalue(L, base + key);
+    lua_pushboolean(L, value);
+    lua_rawset(L, -3);
+  }
+};
+
+}  // namespace
+
+void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
+  const Fields f{L, base_};
+  lua_createtable(L, 0, 3 + FieldCount(event));
+  f.Whole(kKeyTime, event.time);
+  f.Whole(kKeyDelta, event.delta);
+  f.String(kKeyKind, kKindBase + static_cast<int>(event.kind));
+  const uint8_t* b = event.bytes;
+  switch (event.kind) {
+    case EventKind::kNoteOff:
+    case EventKind::kNoteOn:
+      f.Whole(kKeyChannel, event.channel);
+      f.Whole(kKeyNoteNumber, b[0]);
+      f.Whole(kKeyVelocity, b[1]);
+      break;
+    case EventKind::kKeyPressure:
+      f.Whole(kKeyChannel, event.channel);
+      f.Whole(kKeyNoteNumber, b[0]);
+      f.Whole(kKeyPressureValue, b[1]);
+      break;
+    case EventKind::kControlChange:
+      f.Whole(kKeyChannel, event.channel);
+      f.Whole(kKeyController, b[0]);
+      f.Whole(kKeyValue, b[1]);
+      if (event.hasValue) f.Whole(kKeyExtra, b[2]);
+      break;
+    case EventKind::kProgramChange:
+      f.Whole(kKeyChannel, event.channel);
+      f.Whole(kKeyProgram, b[0]);
+      break;
+    case EventKind::kChannelPressure:
+      f.Whole(kKeyChannel, event.channel);
+      f.Whole(kKeyPressureValue, b[0]);
+      break;
+    case EventKind::kPitchBend:
+      f.Whole(kKeyChannel, event.channel);
+      f.Whole(kKeyValue, event.value);
+      f.Whole(kKeyBend, static_cast<int32_t>(event.value) - 8192);
+      break;
+    case EventKind::kSysEx:
+    case EventKind::kSysExEscape:
+    case EventKind::kSequencerSpecific:
+      f.Bytes(kKeyData, event.data, event.size);
+      break;
+    case EventKind::kSequenceNumber:
+      if (event.hasValue) f.Whole(kKeyNumber, event.value);
+      break;
+    case EventKind::kText:
+      f.Whole(kKeyType, event.type);
+      f.Bytes(kKeyText, event.data, event.size);
+      break;
+    case EventKind::kCopyright:
+    case EventKind::kTrackName:
+    case EventKind::kInstrumentName:
+    case EventKind::kLyric:
+    case EventKind::kMarker:
+    case EventKind::kCuePoint:
+    case EventKind::kProgramName:
+    case EventKind::kDeviceName:
+      f.Bytes(kKeyText, event.data, event.size);
+      break;
+    case EventKind::kChannelPrefix:
+      f.Whole(kKeyChannel, event.channel);
+      break;
+    case EventKind::kPort:
+      f.Whole(kKeyPort, b[0]);
+      break;
+    case EventKind::kEndOfTrack:
+      break;
+    case EventKind::kTempo:
+      f.Whole(kKeyTempo, event.value);
+      break;
+    case EventKind::kSmpteOffset: {
+      static constexpr double kRates[4] = {24, 25, 29.97, 30};
+      const int rate = (b[0] >> kSmpteRateShift) & 0x03;
+      lua_pushvalue(L, base_ + kKeyRate);
+      if (rate == 2) {
+        lua_pushnumber(L, kRates[rate]);
+      } else {
+        PushWhole(L, static_cast<int32_t>(kRates[rate]));
+      }
+      lua_rawset(L, -3);
+      f.Whole(kKeyHours, b[0] & 0x1F);
+      f.Whole(kKeyMinutes, b[1]);
+      f.Whole(kKeySeconds, b[2]);
+      f.Whole(kKeyFrames, b[3]);
+      f.Whole(kKeySubframes, b[4]);
+      break;
+    }
+    case EventKind::kTimeSignature:
+      f.Whole(kKeyNumerator, b[0]);
+      // The denominator as a plain number: 2 to the power of the byte, which a
+      // Lua number holds exactly for every byte.
+      lua_pushvalue(L, base_ + kKeyDenominator);
+      if (b[1] < 31) {
+        PushWhole(L, int32_t{1} << b[1]);
+      } else {
+        lua_pushnumber(L, static_cast<lua_Number>(std::ldexp(1.0, b[1])));
+      }
+      lua_rawset(L, -3);
+      f.Whole(kKeyClocksPerClick, b[2]);
+      f.Whole(kKeyNotated32nds, b[3]);
+      break;
+    case EventKind::kKeySignature:
+      f.Whole(kKeySharps, static_cast<int8_t>(b[0]));
+      f.Boolean(kKeyMinor, b[1] == 1);
+      break;
+    case EventKind::kMeta:
+      f.Whole(kKeyType, event.type);
+      f.Bytes(kKeyData, event.data, event.size);
+      break;
+  }
+}
+
+namespace {
+
+// Stack slots of a build's tables, above the strings. The current track's
+// list stands above them while it is read.
+struct Slots {
+  int result;
+  int problems;
+  int chunks;
+};
+
+// The Lua side of WalkEvents: each event's table goes into its track's list as
+// it is read. Its state is plain data, so Lua errors may jump over it.
+class LuaEventSink {
+ public:
+  LuaEventSink(lua_State* L, const EventStrings& strings, Slots slots, const uint8_t* bytes,
+               size_t size)
+      : L_(L), strings_(strings), slots_(slots), bytes_(bytes), size_(size) {}
+
+  void Header(const scorlane::Header& header) {
+    lua_createtable(L_, 0, 5);
+    SetOther(kKeyFormat, header.format);
+    SetOther(kKeyTrackCount, header.trackCount);
+    SetOther(kKeyDivision, header.division);
+    if (header.division & 0x8000) {
+      // A time code: frames per second (24, 25, 29 for 29.97, 30) in the
+      // negated high byte, ticks per frame in the low byte.
+      SetOther(kKeyFps, -static_cast<int8_t>(header.division >> 8));
+      SetOther(kKeyTicksPerFrame, header.division & 0xFF);
+    } else {
+      SetOther(kKeyResolution, header.division);
+    }
+    lua_setfield(L_, slots_.result, kOtherKeyNames[kKeyHeader]);
+  }
+
+  void BeginTrack(int32_t number, const uint8_t* data) {
+    EndList();
+    number_ = number;
+    data_ = data;
+    count_ = 0;
+    previousTime_ = 0;
+    lastKind_ = kNoEvent;
+    lua_createtable(L_, 0, 0);  // [.., result, track]
+  }
+
+  void Note(TrackParseState& state, uint8_t status, uint8_t key, uint8_t velocity) {
+    Add(state, ChannelRecord(status, key, velocity, -1));
+  }
+  void ControlChange(TrackParseState& state, uint8_t status, uint8_t controller, uint8_t value,
+                     int extra) {
+    Add(state, ChannelRecord(status, controller, value, extra));
+  }
+  void PitchBend(TrackParseState& state, uint8_t status, uint8_t low, uint8_t high) {
+    Add(state, ChannelRecord(status, low, high, -1));
+  }
+  void OtherChannel(TrackParseState& state, uint8_t status, uint8_t data1, uint8_t data2) {
+    Add(state, ChannelRecord(status, data1, data2, -1));
+  }
+  void Meta(TrackParseState& state, size_t status, uint8_t type, size_t body, uint32_t length,
+            size_t next) {
+    if (!Whole(status, next)) return;
+    Add(state, MetaRecord(type, data_ + body, length));
+  }
+  void SysEx(TrackParseState& state, size_t status, size_t body, uint32_t length, size_t next) {
+    if (!Whole(status, next)) return;
+    EventRecord record{};
+    record.kind = data_[status] == kSystemExclusive ? EventKind::kSysEx : EventKind::kSysExEscape;
+    record.data = data_ + body;
+    record.size = length;
+    Add(state, record);
+  }
+  void NoStatus(TrackParseState&, size_t at) {
+    Problem(data_[at] < 0x80 ? EventProblem::kNoStatus : EventProblem::kSystemStatus, number_,
+            Offset(at));
+  }
+  void CutOff(TrackParseState&, size_t at) { Problem(EventProblem::kCutOff, number_, Offset(at)); }
+  void End(TrackParseState&) {
+    if (lastKind_ != kEndOfTrackEvent) {
+      Problem(EventProblem::kNoEndOfTrack, number_, Offset(0) - kChunkHeaderSize);
+    }
+  }
+
+  void UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size, int32_t tracksBefore) {
+    EndList();
+    lua_createtable(L_, 0, 3);
+    OtherKey(kKeyTag);
+    lua_pushlstring(L_, reinterpret_cast<const char*>(tag), kTagSize);
+    lua_rawset(L_, -3);
+    SetOther(kKeyAfter, tracksBefore);
+    lua_pushvalue(L_, strings_.base() + kKeyData);
+    lua_pushlstring(L_, reinterpret_cast<const char*>(body), size);
+    lua_rawset(L_, -3);
+    lua_rawseti(L_, slots_.chunks, ++chunkCount_);
+  }
+
+  void Problem(EventProblem problem, int32_t track, size_t offset) {
+    lua_createtable(L_, 0, 3);
+    lua_pushvalue(L_, strings_.base() + kKeyKind);
+    lua_pushvalue(L_, strings_.base() + kProblemBase + static_cast<int>(problem));
+    lua_rawset(L_, -3);
+    if (track > 0) SetOther(kKeyTrack, track);
+    SetOther(kKeyOffset, static_cast<uint64_t>(offset));
+    lua_rawseti(L_, slots_.problems, ++problemCount_);
+  }
+
+  // Puts the current track's list into the result. [.., track?] -> [..]
+  void EndList() {
+    if (number_ == 0) return;
+    lua_rawseti(L_, slots_.result, number_);
+    number_ = 0;
+  }
+
+ private:
+  static constexpr int kNoEvent = -1;
+  static constexpr int kEndOfTrackEvent = static_cast<int>(EventKind::kEndOfTrack);
+
+  // Whether an event whose status stands at `status` and that ends before
+  // `next` lies within the bytes; reports it cut off otherwise.
+  bool Whole(size_t status, size_t next) {
+    if (next <= static_cast<size_t>(bytes_ + size_ - data_)) return true;
+    CutOff(status);
+    return false;
+  }
+  void CutOff(size_t at) { Problem(EventProblem::kCutOff, number_, Offset(at)); }
+
+  size_t Offset(size_t inTrack) const { return static_cast<size_t>(data_ - bytes_) + inTrack; }
+
+  void Add(const TrackParseState& state, EventRecord record) {
+    record.time = state.time;
+    record.delta = state.time - previousTime_;
+    previousTime_ = state.time;
+    lastKind_ = static_cast<int>(record.kind);
+    strings_.PushEvent(L_, record);
+    lua_rawseti(L_, -2, ++count_);
+  }
+
+  void OtherKey(int key) { lua_pushvalue(L_, strings_.base() + kOtherBase + key); }
+  template <typename Number>
+  void SetOther(int key, Number value) {
+    OtherKey(key);
+    PushWhole(L_, value);
+    lua_rawset(L_, -3);
+  }
+
+  lua_State* L_;
+  const EventStrings& strings_;
+  Slots slots_;
+  const uint8_t* bytes_;
+  size_t size_;
+  const uint8_t* data_ = nullptr;  // the current track's first byte
+  int32_t number_ = 0;             // the current track's number, 0 between tracks
+  int count_ = 0;
+  int problemCount_ = 0;
+  int chunkCount_ = 0;
+  uint32_t previousTime_ = 0;
+  int lastKind_ = kNoEvent;
+};
+
+}  // namespace
+
+int BuildEventTable(lua_State* L) {
+  const EventSource& source = *static_cast<EventSource*>(lua_touserdata(L, 1));
+  EventStrings strings;
+  if (!strings.Push(L)) return 0;
+  PushParkingKey(L);
+  lua_createtable(L, 0, 0);
+  const int result = lua_gettop(L);
+  lua_createtable(L, 0, 0);
+  lua_createtable(L, 0, 0);
+  LuaEventSink sink(L, strings, Slots{result, result + 1, result + 2}, source.bytes, source.size);
+  if (!WalkEvents(source.bytes, source.size, sink)) return 0;
+  sink.EndList();
+  lua_setfield(L, result, kOtherKeyNames[kKeyChunks]);
+  lua_setfield(L, result, kOtherKeyNames[kKeyProblems]);
+  lua_rawset(L, LUA_REGISTRYINDEX);  // parks the result
+  return 0;
+}
+
+}  // namespace scorlane
