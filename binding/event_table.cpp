@@ -65,7 +65,7 @@ constexpr const char* kKindNames[kEventKindCount] = {
 // Then the problems', in EventProblem's order.
 constexpr const char* kProblemNames[kEventProblemCount] = {
     "cutoff",   "chunkpastend", "noendoftrack",   "nostatus", "systemstatus",
-    "trackcount", "straybytes", "negativelength", "junk",
+    "trackcount", "straybytes", "negativelength", "junk", "overlong",
 };
 
 // Keys of the header, the problems and the unknown chunks.
@@ -357,6 +357,9 @@ class LuaEventSink {
             Offset(at));
   }
   void CutOff(TrackParseState&, size_t at) { Problem(EventProblem::kCutOff, number_, Offset(at)); }
+  void Overlong(TrackParseState&, size_t at) {
+    Problem(EventProblem::kOverlong, number_, Offset(at));
+  }
   void End(TrackParseState&) {
     if (lastKind_ != kEndOfTrackEvent) {
       Problem(EventProblem::kNoEndOfTrack, number_, Offset(0) - kChunkHeaderSize);

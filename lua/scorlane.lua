@@ -5,10 +5,10 @@
 --   local timing = scorlane.timing(song)
 --   print(timing:seconds(song[2][1].noteon))
 --
--- This file finds the native library (scorlane.so or scorlane.dll) along
--- package.cpath and binds its one function, Scorlane. The helpers, in the
--- folder scorlane/ beside it, are plain Lua working on the table Scorlane
--- returns; they never change it.
+-- This file finds the native module scorlane/core (core.so or core.dll)
+-- along package.cpath, or else the plain library (scorlane.so or scorlane.dll)
+-- and its one function, Scorlane. The helpers, in the folder scorlane/ beside
+-- it, are plain Lua working on the table Scorlane returns; they never change it.
 
 local M = {}
 
@@ -33,23 +33,54 @@ local function searchPath(name, path)
   return nil, table.concat(tried)
 end
 
-local nativePath, tried = searchPath("scorlane", package.cpath)
-if not nativePath then
-  error("scorlane: native library not found along package.cpath:" .. tried, 2)
+-- The native module scorlane/core (core.so or core.dll) gives the song table
+-- and the event lists, from files and from bytes read in place. Without it,
+-- the plain library scorlane.so (scorlane.dll) gives the song table alone.
+local corePath, coreTried = searchPath("scorlane.core", package.cpath)
+local core
+if corePath then
+  local open, openError = package.loadlib(corePath, "luaopen_scorlane_core")
+  if not open then
+    error("scorlane: cannot open '" .. corePath .. "': " .. tostring(openError), 2)
+  end
+  core = open()
 end
-local native, bindError = package.loadlib(nativePath, "Scorlane")
-if not native then
-  error("scorlane: cannot bind Scorlane in '" .. nativePath .. "': " .. tostring(bindError), 2)
+
+local nativePath, native = corePath, core and core.load
+if not core then
+  local tried
+  nativePath, tried = searchPath("scorlane", package.cpath)
+  if not nativePath then
+    error("scorlane: native library not found along package.cpath:" .. coreTried .. tried, 2)
+  end
+  local bindError
+  native, bindError = package.loadlib(nativePath, "Scorlane")
+  if not native then
+    error("scorlane: cannot bind Scorlane in '" .. nativePath .. "': " .. tostring(bindError), 2)
+  end
+end
+
+-- Stands in for the functions that only the native module gives.
+local function needsCore(name)
+  return function()
+    error("scorlane." .. name .. " needs the native module scorlane/core along package.cpath ("
+          .. nativePath .. " is the plain library)", 2)
+  end
 end
 
 --- Loads a MIDI file: the result table, or nothing. The native function itself.
 M.load = native
---- Where the native library was found.
+--- Where the native library was found: scorlane/core, or the plain library.
 M.nativePath = nativePath
 
 --- Loads a MIDI file held in a string: what load gives for a file of those
--- bytes (scorlane/loadbytes.lua).
-M.loadbytes = require("scorlane.loadbytes")(native)
+-- bytes. The native module reads the string in place; without it the bytes go
+-- through a temporary file (scorlane/loadbytes.lua).
+M.loadbytes = core and core.loadbytes or require("scorlane.loadbytes")(native)
+
+--- Every event of a MIDI file, and of one held in a string.
+M.events = core and core.events or needsCore("events")
+M.eventsbytes = core and core.eventsbytes or needsCore("eventsbytes")
 
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")

@@ -93,7 +93,9 @@ enum class EventProblem : uint8_t {
   kStrayBytes,      // bytes before a track chunk's tag, passed over
   kNegativeLength,  // a track chunk length with its top bit set: no events are read
   kJunk,            // bytes after the last chunk that are no chunk
+  kOverlong,        // a variable-length number of four bytes that all carry the
+                    // continuation bit: read as their 28 bits, the byte after skipped
 };
-constexpr int kEventProblemCount = static_cast<int>(EventProblem::kJunk) + 1;
+constexpr int kEventProblemCount = static_cast<int>(EventProblem::kOverlong) + 1;
 
 }  // namespace scorlane

@@ -31,6 +31,9 @@ constexpr uint8_t kControllerMonoMode = 126;  // one byte longer while omni is o
 // the end of the file's bytes and the track ends here.
 constexpr size_t kCutOff = SIZE_MAX;
 
+// What ReadVarLen counts for four bytes that all carry the continuation bit.
+constexpr int kOverlongVarLen = 5;
+
 // A sink receives, in file order, with the state as it stands at the event
 // (its `time` is the event's tick):
 //   Note(state, status, key, velocity)                   note-on or note-off
@@ -44,6 +47,8 @@ constexpr size_t kCutOff = SIZE_MAX;
 //       `next` may lie past the end of the file's bytes when the event is cut off
 //   NoStatus(state, at)      a byte that has no status to go with it, read as a delta time
 //   CutOff(state, at)        the event starting at `at` runs past the end of the bytes
+//   Overlong(state, at)      the variable-length number at `at` has four bytes that all
+//       carry the continuation bit: read as their 28 bits, the byte after them skipped
 //   End(state)               the track's events are over
 // Sinks' methods are inlined into the loop: a song's load pays nothing for
 // events it does not keep.
@@ -76,6 +81,7 @@ class TrackEventWalker {
     uint32_t delta = 0;
     const int deltaBytes = ReadVarLen(data_ + position, data_ + size_, &delta);
     if (deltaBytes == 0) return CutOff(position);
+    if (deltaBytes == kOverlongVarLen) sink_.Overlong(state_, position);
     state_.time += delta;
     const size_t eventStart = position;
     position += static_cast<size_t>(deltaBytes);
@@ -173,6 +179,7 @@ class TrackEventWalker {
     if (lengthField >= size_) return kCutOff;
     const int lengthBytes = ReadVarLen(data_ + lengthField, data_ + size_, length);
     if (lengthBytes == 0) return kCutOff;
+    if (lengthBytes == kOverlongVarLen) sink_.Overlong(state_, lengthField);
     *body = lengthField + static_cast<size_t>(lengthBytes);
     return *body + *length;
   }

@@ -46,6 +46,7 @@ class SongRecordSink {
   void SysEx(TrackParseState&, size_t, size_t, uint32_t, size_t) {}
   void NoStatus(TrackParseState&, size_t) {}
   void CutOff(TrackParseState&, size_t) {}
+  void Overlong(TrackParseState&, size_t) {}
   void End(TrackParseState& state) { EndAllNotes(track_, state); }
 
  private:

@@ -12,25 +12,10 @@ set_tests_properties(reader_tests PROPERTIES
 
 # The Lua-level tests under both Windows hosts. A test that prints no closing
 # line has not run (a 32-bit program under wine64 exits 0 silently).
-set(hosts lua/lua.exe luajit/luajit.exe)
-foreach(host ${hosts})
+include(${CMAKE_CURRENT_SOURCE_DIR}/lua_tests.cmake)
+foreach(host lua/lua.exe luajit/luajit.exe)
   get_filename_component(name ${host} NAME_WE)
-  add_test(NAME lua_result_table_${name}
-           COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/result_table_test.lua
-                   $<TARGET_FILE:scorlane>)
-  add_test(NAME lua_module_${name}
-           COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/module_test.lua
-                   ${PROJECT_SOURCE_DIR}/lua $<TARGET_FILE_DIR:scorlane>)
-  foreach(script helpers text)
-    add_test(NAME lua_${script}_${name}
-             COMMAND wine ${SCORLANE_WINDOWS_LUA}/${host} ${CMAKE_CURRENT_SOURCE_DIR}/lua/${script}_test.lua
-                     ${PROJECT_SOURCE_DIR}/lua)
-  endforeach()
-  foreach(test lua_result_table_${name} lua_module_${name} lua_helpers_${name} lua_text_${name})
-    set_tests_properties(${test} PROPERTIES
-      PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
-      FAIL_REGULAR_EXPRESSION "FAIL")
-  endforeach()
+  scorlane_lua_tests(${name} wine ${SCORLANE_WINDOWS_LUA}/${host})
 endforeach()
 
 # The DLL's imports are exactly lua51.dll, KERNEL32 and msvcrt.

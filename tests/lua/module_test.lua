@@ -1,4 +1,6 @@
 -- require("scorlane") and its timing helpers, with figures worked out by hand.
+-- Run with the native module scorlane/core in NATIVE_MODULE_DIR, and with the
+-- plain library alone there.
 --   lua5.1 module_test.lua LUA_MODULE_DIR NATIVE_MODULE_DIR
 local luaDir, nativeDir = assert(arg[1]), assert(arg[2])
 package.path = luaDir .. "/?.lua;" .. package.path
@@ -13,6 +15,15 @@ local scorlane = require("scorlane")
 
 check("load is the native function itself", debug.getinfo(scorlane.load, "S").what == "C",
       scorlane.nativePath)
+-- With the native module, bytes are read in place; without it, through a file.
+local inPlace = scorlane.nativePath:find("core", 1, true) ~= nil
+if not inPlace then
+  for _, name in ipairs({ "events", "eventsbytes" }) do
+    local ok, message = pcall(scorlane[name], "x")
+    check(name .. " without the native module says what it needs",
+          not ok and message:find("needs the native module scorlane/core", 1, true), message)
+  end
+end
 do
   local results = { scorlane.load(F.missingFile) }
   check("load of a missing file gives no values", #results == 0, #results)
@@ -157,24 +168,30 @@ do
       left = left + 1
     end
   end
-  check("loadbytes leaves no file", #written >= 208 and left == 0, left .. " of " .. #written)
+  if inPlace then
+    check("loadbytes writes no file", #written == 0, #written)
+  else
+    check("loadbytes leaves no file", #written >= 208 and left == 0, left .. " of " .. #written)
+  end
 
   local ok, message = pcall(scorlane.loadbytes, 42)
   check("loadbytes of a number raises an argument error",
         not ok and message:find("bad argument #1 to 'loadbytes' (string expected, got number)", 1, true),
         message)
-  local tmpname = os.tmpname
-  os.tmpname = function() error("no names left") end
-  local song, failure = scorlane.loadbytes(readAll(files[1]))
-  os.tmpname = tmpname
-  check("no temporary name: nil and a message", song == nil and failure:find("no names left", 1, true),
-        failure)
-  if package.config:sub(1, 1) == "/" then
-    os.tmpname = function() return F.missingFile end
-    song, failure = scorlane.loadbytes(readAll(files[1]))
+  if not inPlace then  -- the temporary file's failures
+    local tmpname = os.tmpname
+    os.tmpname = function() error("no names left") end
+    local song, failure = scorlane.loadbytes(readAll(files[1]))
     os.tmpname = tmpname
-    check("an unwritable temporary file: nil and a message",
-          song == nil and failure:find("cannot write a temporary file", 1, true), failure)
+    check("no temporary name: nil and a message", song == nil and failure:find("no names left", 1, true),
+          failure)
+    if package.config:sub(1, 1) == "/" then
+      os.tmpname = function() return F.missingFile end
+      song, failure = scorlane.loadbytes(readAll(files[1]))
+      os.tmpname = tmpname
+      check("an unwritable temporary file: nil and a message",
+            song == nil and failure:find("cannot write a temporary file", 1, true), failure)
+    end
   end
 end
 

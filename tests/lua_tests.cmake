@@ -1,0 +1,36 @@
+# The Lua-level tests, registered once for every platform: scorlane_lua_tests(NAME
+# COMMAND...) adds them under one interpreter, NAME suffixing the test names and
+# COMMAND running a Lua script (an emulator or Wine in front where needed).
+#
+# The module test runs twice: with the native module scorlane/core beside the
+# plain library, and with the plain library alone (a copy in plain/), which
+# must still serve the song table.
+add_custom_target(scorlane_plain ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/plain
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:scorlane> ${CMAKE_BINARY_DIR}/plain/
+  DEPENDS scorlane)
+
+function(scorlane_lua_tests name)
+  set(program ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/lua)
+  set(lua ${PROJECT_SOURCE_DIR}/lua)
+  set(native $<TARGET_FILE_DIR:scorlane>)
+  add_test(NAME lua_result_table_${name}
+           COMMAND ${program} ${dir}/result_table_test.lua $<TARGET_FILE:scorlane>)
+  add_test(NAME lua_module_${name} COMMAND ${program} ${dir}/module_test.lua ${lua} ${native})
+  add_test(NAME lua_module_plain_${name}
+           COMMAND ${program} ${dir}/module_test.lua ${lua} ${CMAKE_BINARY_DIR}/plain)
+  set(tests lua_result_table_${name} lua_module_${name} lua_module_plain_${name})
+  foreach(script events helpers text)
+    add_test(NAME lua_${script}_${name}
+             COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
+    list(APPEND tests lua_${script}_${name})
+  endforeach()
+  set_tests_properties(${tests} PROPERTIES
+    PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
+    FAIL_REGULAR_EXPRESSION "FAIL|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error")
+  if(SCORLANE_SANITIZE)
+    # The interpreters are not instrumented: the sanitizer runtime must be loaded first.
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "LD_PRELOAD=${SCORLANE_ASAN_RUNTIME}")
+  endif()
+endfunction()
