@@ -128,14 +128,19 @@ constexpr uint8_t kSmpteRateShift = 5;
 
 }  // namespace
 
-bool EventStrings::Push(lua_State* L) {
-  if (!lua_checkstack(L, kStringCount + 8)) return false;
-  base_ = lua_gettop(L) + 1;
-  for (const char* name : kKeyNames) lua_pushstring(L, name);
-  for (const char* name : kKindNames) lua_pushstring(L, name);
-  for (const char* name : kProblemNames) lua_pushstring(L, name);
-  for (const char* name : kOtherKeyNames) lua_pushstring(L, name);
-  return true;
+void EventStrings::Push(lua_State* L) {
+  lua_createtable(L, kStringCount, 0);
+  table_ = lua_gettop(L);
+  int index = 0;
+  for (const char* name : kKeyNames) Store(L, name, ++index);
+  for (const char* name : kKindNames) Store(L, name, ++index);
+  for (const char* name : kProblemNames) Store(L, name, ++index);
+  for (const char* name : kOtherKeyNames) Store(L, name, ++index);
+}
+
+void EventStrings::Store(lua_State* L, const char* name, int index) const {
+  lua_pushstring(L, name);
+  lua_rawseti(L, table_, index);
 }
 
 namespace {
@@ -143,25 +148,25 @@ namespace {
 // The field setters of PushEvent: [.., event] -> [.., event]
 struct Fields {
   lua_State* L;
-  int base;
+  const EventStrings& strings;
   template <typename Number>
   void Whole(int key, Number value) const {
-    lua_pushvalue(L, base + key);
+    strings.Get(L, key);
     PushWhole(L, value);
     lua_rawset(L, -3);
   }
   void Bytes(int key, const uint8_t* data, uint32_t size) const {
-    lua_pushvalue(L, base + key);
+    strings.Get(L, key);
     lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
     lua_rawset(L, -3);
   }
   void String(int key, int string) const {
-    lua_pushvalue(L, base + key);
-    lua_pushvalue(L, base + string);
+    strings.Get(L, key);
+    strings.Get(L, string);
     lua_rawset(L, -3);
   }
   void Boolean(int key, bool value) const {
-    lua_pushvalue(L, base + key);
+    strings.Get(L, key);
     lua_pushboolean(L, value);
     lua_rawset(L, -3);
   }
@@ -170,7 +175,7 @@ struct Fields {
 }  // namespace
 
 void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
-  const Fields f{L, base_};
+  const Fields f{L, *this};
   lua_createtable(L, 0, 3 + FieldCount(event));
   f.Whole(kKeyTime, event.time);
   f.Whole(kKeyDelta, event.delta);
@@ -243,7 +248,7 @@ void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
     case EventKind::kSmpteOffset: {
       static constexpr double kRates[4] = {24, 25, 29.97, 30};
       const int rate = (b[0] >> kSmpteRateShift) & 0x03;
-      lua_pushvalue(L, base_ + kKeyRate);
+      Get(L, kKeyRate);
       if (rate == 2) {
         lua_pushnumber(L, kRates[rate]);
       } else {
@@ -261,7 +266,7 @@ void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
       f.Whole(kKeyNumerator, b[0]);
       // The denominator as a plain number: 2 to the power of the byte, which a
       // Lua number holds exactly for every byte.
-      lua_pushvalue(L, base_ + kKeyDenominator);
+      Get(L, kKeyDenominator);
       if (b[1] < 31) {
         PushWhole(L, int32_t{1} << b[1]);
       } else {
@@ -373,7 +378,7 @@ class LuaEventSink {
     lua_pushlstring(L_, reinterpret_cast<const char*>(tag), kTagSize);
     lua_rawset(L_, -3);
     SetOther(kKeyAfter, tracksBefore);
-    lua_pushvalue(L_, strings_.base() + kKeyData);
+    strings_.Get(L_, kKeyData);
     lua_pushlstring(L_, reinterpret_cast<const char*>(body), size);
     lua_rawset(L_, -3);
     lua_rawseti(L_, slots_.chunks, ++chunkCount_);
@@ -381,8 +386,8 @@ class LuaEventSink {
 
   void Problem(EventProblem problem, int32_t track, size_t offset) {
     lua_createtable(L_, 0, 3);
-    lua_pushvalue(L_, strings_.base() + kKeyKind);
-    lua_pushvalue(L_, strings_.base() + kProblemBase + static_cast<int>(problem));
+    strings_.Get(L_, kKeyKind);
+    strings_.Get(L_, kProblemBase + static_cast<int>(problem));
     lua_rawset(L_, -3);
     if (track > 0) SetOther(kKeyTrack, track);
     SetOther(kKeyOffset, static_cast<uint64_t>(offset));
@@ -420,7 +425,7 @@ class LuaEventSink {
     lua_rawseti(L_, -2, ++count_);
   }
 
-  void OtherKey(int key) { lua_pushvalue(L_, strings_.base() + kOtherBase + key); }
+  void OtherKey(int key) { strings_.Get(L_, kOtherBase + key); }
   template <typename Number>
   void SetOther(int key, Number value) {
     OtherKey(key);
@@ -447,7 +452,7 @@ class LuaEventSink {
 int BuildEventTable(lua_State* L) {
   const EventSource& source = *static_cast<EventSource*>(lua_touserdata(L, 1));
   EventStrings strings;
-  if (!strings.Push(L)) return 0;
+  strings.Push(L);
   PushParkingKey(L);
   lua_createtable(L, 0, 0);
   const int result = lua_gettop(L);

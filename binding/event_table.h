@@ -24,18 +24,23 @@ struct EventSource {
 // parks nothing when the bytes are not a MIDI file or the Lua stack cannot grow.
 int BuildEventTable(lua_State* L);
 
-// The key and kind strings an event table uses, pushed once onto the stack so
-// that every event sets its fields without hashing a C string again.
+// The key and kind strings an event table uses, made once in a list on the
+// stack, so that every event sets its fields without hashing a C string again.
+// A list rather than a hundred stack slots: a stack grown that far is shrunk
+// again by the collector after the call, and that reallocation can fail.
 class EventStrings {
  public:
-  // Pushes the strings; false, having pushed nothing, when the stack cannot grow.
-  bool Push(lua_State* L);
+  // Pushes the list of strings. [..] -> [.., strings]
+  void Push(lua_State* L);
+  // Pushes the string `index` (a Key, or an offset past the keys). [..] -> [.., string]
+  void Get(lua_State* L, int index) const { lua_rawgeti(L, table_, index + 1); }
   // Pushes one event's table. [..] -> [.., event]
   void PushEvent(lua_State* L, const EventRecord& event) const;
-  int base() const { return base_; }
 
  private:
-  int base_ = 0;  // stack index of the first string
+  void Store(lua_State* L, const char* name, int index) const;
+
+  int table_ = 0;  // stack index of the list
 };
 
 }  // namespace scorlane

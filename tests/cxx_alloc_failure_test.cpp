@@ -13,6 +13,8 @@ extern "C" {
 
 #include "binding/scorlane.h"
 #include "tests/lua_length.h"
+
+extern "C" int luaopen_scorlane_core(lua_State* L);
 #include "tests/test_bytes.h"
 
 namespace {
@@ -54,24 +56,45 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace scorlane::testing {
 namespace {
 
-TEST(CxxAllocationFailure, EveryFailurePointGivesNoValues) {
+// A function under the sweep: the exported one, or one of the module's.
+struct SweepCase {
+  const char* function;  // a field of the module's table, or null for Scorlane
+  bool bytes;            // takes the file's bytes rather than its path
+  const char* list;      // a list of the result and its length
+  size_t length;
+  int minSweeps;         // allocations a call makes in C++, at least
+};
+
+// Sweeps the failure point across one function's whole call.
+void Sweep(const SweepCase& sweep) {
   TempDir dir;
-  const std::string file = dir.Write(
-      "song.mid",
+  const Bytes song =
       SmfFile(1, 96,
               {TrackChunk(Hex("00 ff 03 01 'T' 00 ff 51 03 07 a1 20 00 ff 58 04 04 02 18 08"
                               " 00 ff 06 01 'A' 00 ff 2f 00")),
                TrackChunk(Hex("00 ff 03 04 'Lead' 00 90 3c 40 00 ff 05 02 'La' 30 80 3c 00"
                               " 00 e0 00 50 00 90 3e 40 10 ff 05 02 'Li' 20 3e 00"
                               " 00 ff 01 03 'end' 00 ff 2f 00")),
-               TrackChunk(Hex("00 91 24 50 40 81 24 00 00 e1 00 60 00 ff 05 01 'X'"))}));
+               TrackChunk(Hex("00 91 24 50 40 81 24 00 00 e1 00 60 00 ff 05 01 'X'"))});
+  const std::string file = dir.Write("song.mid", song);
   lua_State* L = luaL_newstate();
   int sweeps = 0;
   for (long n = 0; n < 100000; ++n) {
     SCOPED_TRACE(n);
     lua_settop(L, 0);
-    lua_pushcfunction(L, Scorlane);
-    lua_pushstring(L, file.c_str());
+    if (sweep.function == nullptr) {
+      lua_pushcfunction(L, Scorlane);
+    } else {
+      lua_pushcfunction(L, luaopen_scorlane_core);
+      lua_call(L, 0, 1);
+      lua_getfield(L, -1, sweep.function);
+      lua_remove(L, -2);
+    }
+    if (sweep.bytes) {
+      lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+    } else {
+      lua_pushstring(L, file.c_str());
+    }
     failed = false;
     allocationsLeft = n;
     const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
@@ -81,16 +104,24 @@ TEST(CxxAllocationFailure, EveryFailurePointGivesNoValues) {
     if (!failed) {
       ASSERT_EQ(results, 1);
       ASSERT_TRUE(lua_istable(L, 1));
-      lua_getfield(L, 1, "lyric");
-      EXPECT_EQ(RawLength(L, -1), 3u);
+      lua_getfield(L, 1, sweep.list);
+      EXPECT_EQ(RawLength(L, -1), sweep.length);
       break;
     }
     ++sweeps;
     ASSERT_EQ(results, 0) << "a table came back although an allocation failed";
   }
   lua_close(L);
-  EXPECT_GT(sweeps, 10);  // the sweep went through the load and the build
+  EXPECT_GE(sweeps, sweep.minSweeps);  // the sweep went through the load and the build
 }
+
+// Plain tests rather than parameterised ones: the compiler, seeing this file's
+// operator new inlined, takes gtest's parameter lists for mismatched frees.
+TEST(CxxAllocationFailure, Scorlane) { Sweep({nullptr, false, "lyric", 3, 10}); }
+TEST(CxxAllocationFailure, LoadBytes) { Sweep({"loadbytes", true, "lyric", 3, 10}); }
+TEST(CxxAllocationFailure, Events) { Sweep({"events", false, "problems", 4, 1}); }
+// Event lists from bytes make no C++ allocation at all.
+TEST(CxxAllocationFailure, EventsBytes) { Sweep({"eventsbytes", true, "problems", 4, 0}); }
 
 }  // namespace
 }  // namespace scorlane::testing

@@ -1,6 +1,7 @@
 // Runs whole loads in a Lua state whose allocator fails from the N-th allocation
 // on, for every N until a load succeeds: each call must return a table or no
-// values, never raise, and (under the sanitizer build) leak nothing.
+// values, never raise, and (under the sanitizer build) leak nothing. Swept for
+// the exported function and for each function of the native module scorlane/core.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@ extern "C" {
 
 #include "binding/scorlane.h"
 #include "tests/lua_length.h"
+
+extern "C" int luaopen_scorlane_core(lua_State* L);
 #include "tests/test_bytes.h"
 
 namespace scorlane::testing {
@@ -57,9 +60,42 @@ int TwoLevels(lua_State* L) {
   return 0;
 }
 
-TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
+// A function under the sweep: the exported one, or one of the module's, and
+// whether it takes the file's path or its bytes.
+struct SweepCase {
+  const char* function;  // a field of the module's table, or null for Scorlane
+  bool bytes;
+  bool events;  // the result is event lists rather than the song table
+};
+
+class LuaAllocationFailure : public ::testing::TestWithParam<SweepCase> {};
+
+// Checks the table a successful call gave, at stack index 1.
+void CheckResult(lua_State* L, bool events) {
+  ASSERT_TRUE(lua_istable(L, 1));
+  if (events) {
+    lua_getfield(L, 1, "header");
+    lua_getfield(L, -1, "resolution");
+    EXPECT_EQ(lua_tonumber(L, -1), 96);
+    lua_rawgeti(L, 1, 3);
+    EXPECT_EQ(RawLength(L, -1), 10u);  // the bass track's events
+    lua_getfield(L, 1, "problems");
+    EXPECT_EQ(RawLength(L, -1), 3u);  // data bytes after metas
+    return;
+  }
+  lua_getfield(L, 1, "resolution");
+  EXPECT_EQ(lua_tonumber(L, -1), 96);
+  lua_rawgeti(L, 1, 3);
+  EXPECT_EQ(RawLength(L, -1), 2u);  // the bass track's notes
+  lua_getfield(L, 1, "lyric");
+  EXPECT_EQ(RawLength(L, -1), 2u);
+}
+
+TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
+  const SweepCase& sweep = GetParam();
   TempDir dir;
-  const std::string file = dir.Write("song.mid", MultiTrackSong());
+  const Bytes song = MultiTrackSong();
+  const std::string file = dir.Write("song.mid", song);
   int noValues = 0;
   bool succeeded = false;
   for (long n = 0; !succeeded && n < 100000; ++n) {
@@ -67,12 +103,23 @@ TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
     Budget budget;
     lua_State* L = lua_newstate(FailingAlloc, &budget);
     ASSERT_NE(L, nullptr);
-    // Room for the call made below, so that only Scorlane's own work can fail.
+    // Room for the call made below, so that only the function's own work can fail.
     ASSERT_TRUE(lua_checkstack(L, 40));
     lua_pushcfunction(L, TwoLevels);
     lua_call(L, 0, 0);
-    lua_pushcfunction(L, Scorlane);
-    lua_pushstring(L, file.c_str());
+    if (sweep.function == nullptr) {
+      lua_pushcfunction(L, Scorlane);
+    } else {
+      lua_pushcfunction(L, luaopen_scorlane_core);
+      lua_call(L, 0, 1);
+      lua_getfield(L, -1, sweep.function);
+      lua_remove(L, -2);
+    }
+    if (sweep.bytes) {
+      lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+    } else {
+      lua_pushstring(L, file.c_str());
+    }
     budget.failFrom = budget.allocations + n;
     const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
     budget.failFrom = -1;
@@ -82,13 +129,7 @@ TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
     if (results == 0) {
       ++noValues;
     } else {
-      ASSERT_TRUE(lua_istable(L, 1));
-      lua_getfield(L, 1, "resolution");
-      EXPECT_EQ(lua_tonumber(L, -1), 96);
-      lua_rawgeti(L, 1, 3);
-      EXPECT_EQ(RawLength(L, -1), 2u);  // the bass track's notes
-      lua_getfield(L, 1, "lyric");
-      EXPECT_EQ(RawLength(L, -1), 2u);
+      CheckResult(L, sweep.events);
       succeeded = true;
     }
     lua_close(L);
@@ -96,6 +137,17 @@ TEST(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
   EXPECT_TRUE(succeeded);
   EXPECT_GT(noValues, 50);  // the sweep really went through the build
 }
+
+INSTANTIATE_TEST_SUITE_P(Functions, LuaAllocationFailure,
+                         ::testing::Values(SweepCase{nullptr, false, false},
+                                           SweepCase{"load", false, false},
+                                           SweepCase{"loadbytes", true, false},
+                                           SweepCase{"events", false, true},
+                                           SweepCase{"eventsbytes", true, true}),
+                         [](const ::testing::TestParamInfo<SweepCase>& param) {
+                           return std::string(param.param.function ? param.param.function
+                                                                  : "Scorlane");
+                         });
 
 }  // namespace
 }  // namespace scorlane::testing

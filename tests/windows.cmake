@@ -32,7 +32,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 else()
   set(sweep_host lua)
 endif()
-add_executable(lua_alloc_failure_tests lua_alloc_failure_test.cpp $<TARGET_OBJECTS:binding_core> $<TARGET_OBJECTS:binding_export>)
+add_executable(lua_alloc_failure_tests lua_alloc_failure_test.cpp ${PROJECT_SOURCE_DIR}/binding/core_module.cpp
+               $<TARGET_OBJECTS:binding_core> $<TARGET_OBJECTS:binding_export>)
 target_include_directories(lua_alloc_failure_tests PRIVATE ${SCORLANE_LUA_INCLUDE_DIR})
 target_link_libraries(lua_alloc_failure_tests PRIVATE test_bytes gtest_main
                       ${SCORLANE_WINDOWS_LUA}/${sweep_host}/lua51.dll)
