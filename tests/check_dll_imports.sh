@@ -1,6 +1,6 @@
 #!/bin/sh
-# Checks that scorlane.dll imports exactly lua51.dll, KERNEL32.dll and msvcrt.dll.
-# Usage: check_dll_imports.sh scorlane.dll [objdump of its target]
+# Checks that a DLL of ours imports exactly lua51.dll, KERNEL32.dll and msvcrt.dll.
+# Usage: check_dll_imports.sh DLL [objdump of its target]
 objdump=${2:-x86_64-w64-mingw32-objdump}
 imports=$("$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\n' ' ')
 if [ "$imports" != "KERNEL32.dll lua51.dll msvcrt.dll " ]; then

@@ -18,11 +18,13 @@ foreach(host lua/lua.exe luajit/luajit.exe)
   scorlane_lua_tests(${name} wine ${SCORLANE_WINDOWS_LUA}/${host})
 endforeach()
 
-# The DLL's imports are exactly lua51.dll, KERNEL32 and msvcrt.
-add_test(NAME dll_imports
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_dll_imports.sh $<TARGET_FILE:scorlane>
-                 ${CMAKE_OBJDUMP})
-set_tests_properties(dll_imports PROPERTIES PASS_REGULAR_EXPRESSION "1 passed, 0 failed")
+# Both DLLs import exactly lua51.dll, KERNEL32 and msvcrt.
+foreach(dll scorlane scorlane_core)
+  add_test(NAME dll_imports_${dll}
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_dll_imports.sh $<TARGET_FILE:${dll}>
+                   ${CMAKE_OBJDUMP})
+  set_tests_properties(dll_imports_${dll} PROPERTIES PASS_REGULAR_EXPRESSION "1 passed, 0 failed")
+endforeach()
 
 # The failing-allocator sweep against a Windows host's Lua: 32-bit LuaJIT, whose
 # small heap runs out sooner; on 64-bit Windows PUC Lua (LuaJIT's 64-bit build

@@ -1,0 +1,93 @@
+// libFuzzer target: the event lists of the input's bytes, read in place through
+// the native module, in a real Lua state, with a walk over every value. Where
+// the bytes also load as a song, each of its tracks must hold one note per
+// sounding note-on among the same track's events: the two readings of a track
+// are one loop with two sinks, and must not drift apart.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+extern "C" int luaopen_scorlane_core(lua_State* L);
+
+namespace {
+
+// Visits every key and value below the table at the top of the stack.
+void Walk(lua_State* L, int depth) {
+  if (depth > 4 || !lua_checkstack(L, 4)) std::abort();
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    const int keyType = lua_type(L, -2);
+    if (keyType != LUA_TNUMBER && keyType != LUA_TSTRING) std::abort();
+    switch (lua_type(L, -1)) {
+      case LUA_TTABLE: Walk(L, depth + 1); break;
+      case LUA_TNUMBER: (void)lua_tonumber(L, -1); break;
+      case LUA_TSTRING: (void)lua_tostring(L, -1); break;
+      case LUA_TBOOLEAN: break;
+      default: std::abort();
+    }
+    lua_pop(L, 1);
+  }
+}
+
+// Calls field `name` of the module (at index 1) on the input (at index 2);
+// leaves its one result, or nil, on the stack.
+void Call(lua_State* L, const char* name) {
+  lua_getfield(L, 1, name);
+  lua_pushvalue(L, 2);
+  if (lua_pcall(L, 1, 1, 0) != 0) std::abort();  // neither function ever raises
+}
+
+// The note-ons of the events list at `events` that start a note in a song.
+size_t SoundingNoteOns(lua_State* L, int events) {
+  size_t count = 0;
+  for (int i = 1;; ++i) {
+    lua_rawgeti(L, events, i);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      return count;
+    }
+    lua_getfield(L, -1, "kind");
+    lua_getfield(L, -2, "velocity");
+    lua_getfield(L, -3, "notenum");
+    const char* kind = lua_tostring(L, -3);
+    if (std::strcmp(kind, "noteon") == 0 && lua_tonumber(L, -2) > 0 && lua_tonumber(L, -1) < 128) {
+      ++count;
+    }
+    lua_pop(L, 4);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  lua_State* L = luaL_newstate();
+  lua_pushcfunction(L, luaopen_scorlane_core);
+  lua_call(L, 0, 1);                                                // 1: the module
+  lua_pushlstring(L, reinterpret_cast<const char*>(data), size);    // 2: the bytes
+  Call(L, "eventsbytes");                                           // 3: events
+  Call(L, "loadbytes");                                             // 4: song
+  if (lua_istable(L, 3)) {
+    lua_pushvalue(L, 3);
+    Walk(L, 0);
+    lua_pop(L, 1);
+  }
+  if (lua_istable(L, 4)) {
+    if (!lua_istable(L, 3)) std::abort();  // a song's bytes always give events
+    for (int track = 1;; ++track) {
+      lua_rawgeti(L, 4, track);
+      if (lua_isnil(L, -1)) break;
+      lua_rawgeti(L, 3, track);
+      if (!lua_istable(L, -1)) std::abort();
+      if (SoundingNoteOns(L, lua_gettop(L)) != lua_objlen(L, -2)) std::abort();
+      lua_pop(L, 2);
+    }
+  }
+  lua_close(L);
+  return 0;
+}
