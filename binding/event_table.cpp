@@ -4,6 +4,7 @@
 
 #include "binding/lua_versions.h"
 #include "binding/result_table.h"
+#include "reader/event_sink.h"
 #include "reader/event_walk.h"
 
 namespace scorlane {
@@ -297,13 +298,13 @@ struct Slots {
   int chunks;
 };
 
-// The Lua side of WalkEvents: each event's table goes into its track's list as
-// it is read. Its state is plain data, so Lua errors may jump over it.
-class LuaEventSink {
+// The Lua output of an EventRecordSink: each event's table goes into its
+// track's list as it is read. Its state is plain data, so Lua errors may jump
+// over it.
+class LuaEventOutput {
  public:
-  LuaEventSink(lua_State* L, const EventStrings& strings, Slots slots, const uint8_t* bytes,
-               size_t size)
-      : L_(L), strings_(strings), slots_(slots), bytes_(bytes), size_(size) {}
+  LuaEventOutput(lua_State* L, const EventStrings& strings, Slots slots)
+      : L_(L), strings_(strings), slots_(slots) {}
 
   void Header(const scorlane::Header& header) {
     lua_createtable(L_, 0, 5);
@@ -321,58 +322,23 @@ class LuaEventSink {
     lua_setfield(L_, slots_.result, kOtherKeyNames[kKeyHeader]);
   }
 
-  void BeginTrack(int32_t number, const uint8_t* data) {
-    EndList();
+  // [..] -> [.., track]
+  void BeginTrack(int32_t number) {
     number_ = number;
-    data_ = data;
     count_ = 0;
-    previousTime_ = 0;
-    lastKind_ = kNoEvent;
-    lua_createtable(L_, 0, 0);  // [.., result, track]
+    lua_createtable(L_, 0, 0);
   }
 
-  void Note(TrackParseState& state, uint8_t status, uint8_t key, uint8_t velocity) {
-    Add(state, ChannelRecord(status, key, velocity, -1));
+  // [.., track] -> [.., track]
+  void Event(const EventRecord& record) {
+    strings_.PushEvent(L_, record);
+    lua_rawseti(L_, -2, ++count_);
   }
-  void ControlChange(TrackParseState& state, uint8_t status, uint8_t controller, uint8_t value,
-                     int extra) {
-    Add(state, ChannelRecord(status, controller, value, extra));
-  }
-  void PitchBend(TrackParseState& state, uint8_t status, uint8_t low, uint8_t high) {
-    Add(state, ChannelRecord(status, low, high, -1));
-  }
-  void OtherChannel(TrackParseState& state, uint8_t status, uint8_t data1, uint8_t data2) {
-    Add(state, ChannelRecord(status, data1, data2, -1));
-  }
-  void Meta(TrackParseState& state, size_t status, uint8_t type, size_t body, uint32_t length,
-            size_t next) {
-    if (!Whole(status, next)) return;
-    Add(state, MetaRecord(type, data_ + body, length));
-  }
-  void SysEx(TrackParseState& state, size_t status, size_t body, uint32_t length, size_t next) {
-    if (!Whole(status, next)) return;
-    EventRecord record{};
-    record.kind = data_[status] == kSystemExclusive ? EventKind::kSysEx : EventKind::kSysExEscape;
-    record.data = data_ + body;
-    record.size = length;
-    Add(state, record);
-  }
-  void NoStatus(TrackParseState&, size_t at) {
-    Problem(data_[at] < 0x80 ? EventProblem::kNoStatus : EventProblem::kSystemStatus, number_,
-            Offset(at));
-  }
-  void CutOff(TrackParseState&, size_t at) { Problem(EventProblem::kCutOff, number_, Offset(at)); }
-  void Overlong(TrackParseState&, size_t at) {
-    Problem(EventProblem::kOverlong, number_, Offset(at));
-  }
-  void End(TrackParseState&) {
-    if (lastKind_ != kEndOfTrackEvent) {
-      Problem(EventProblem::kNoEndOfTrack, number_, Offset(0) - kChunkHeaderSize);
-    }
-  }
+
+  // [.., track] -> [..]
+  void EndTrack() { lua_rawseti(L_, slots_.result, number_); }
 
   void UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size, int32_t tracksBefore) {
-    EndList();
     lua_createtable(L_, 0, 3);
     OtherKey(kKeyTag);
     lua_pushlstring(L_, reinterpret_cast<const char*>(tag), kTagSize);
@@ -394,37 +360,7 @@ class LuaEventSink {
     lua_rawseti(L_, slots_.problems, ++problemCount_);
   }
 
-  // Puts the current track's list into the result. [.., track?] -> [..]
-  void EndList() {
-    if (number_ == 0) return;
-    lua_rawseti(L_, slots_.result, number_);
-    number_ = 0;
-  }
-
  private:
-  static constexpr int kNoEvent = -1;
-  static constexpr int kEndOfTrackEvent = static_cast<int>(EventKind::kEndOfTrack);
-
-  // Whether an event whose status stands at `status` and that ends before
-  // `next` lies within the bytes; reports it cut off otherwise.
-  bool Whole(size_t status, size_t next) {
-    if (next <= static_cast<size_t>(bytes_ + size_ - data_)) return true;
-    CutOff(status);
-    return false;
-  }
-  void CutOff(size_t at) { Problem(EventProblem::kCutOff, number_, Offset(at)); }
-
-  size_t Offset(size_t inTrack) const { return static_cast<size_t>(data_ - bytes_) + inTrack; }
-
-  void Add(const TrackParseState& state, EventRecord record) {
-    record.time = state.time;
-    record.delta = state.time - previousTime_;
-    previousTime_ = state.time;
-    lastKind_ = static_cast<int>(record.kind);
-    strings_.PushEvent(L_, record);
-    lua_rawseti(L_, -2, ++count_);
-  }
-
   void OtherKey(int key) { strings_.Get(L_, kOtherBase + key); }
   template <typename Number>
   void SetOther(int key, Number value) {
@@ -436,15 +372,10 @@ class LuaEventSink {
   lua_State* L_;
   const EventStrings& strings_;
   Slots slots_;
-  const uint8_t* bytes_;
-  size_t size_;
-  const uint8_t* data_ = nullptr;  // the current track's first byte
-  int32_t number_ = 0;             // the current track's number, 0 between tracks
+  int32_t number_ = 0;  // the current track's number
   int count_ = 0;
   int problemCount_ = 0;
   int chunkCount_ = 0;
-  uint32_t previousTime_ = 0;
-  int lastKind_ = kNoEvent;
 };
 
 }  // namespace
@@ -458,9 +389,9 @@ int BuildEventTable(lua_State* L) {
   const int result = lua_gettop(L);
   lua_createtable(L, 0, 0);
   lua_createtable(L, 0, 0);
-  LuaEventSink sink(L, strings, Slots{result, result + 1, result + 2}, source.bytes, source.size);
+  LuaEventOutput output(L, strings, Slots{result, result + 1, result + 2});
+  EventRecordSink<LuaEventOutput> sink(output, source.bytes, source.size);
   if (!WalkEvents(source.bytes, source.size, sink)) return 0;
-  sink.EndList();
   lua_setfield(L, result, kOtherKeyNames[kKeyChunks]);
   lua_setfield(L, result, kOtherKeyNames[kKeyProblems]);
   lua_rawset(L, LUA_REGISTRYINDEX);  // parks the result
