@@ -288,112 +288,94 @@ void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
   }
 }
 
-namespace {
+LuaEventOutput::LuaEventOutput(lua_State* L, const EventStrings& strings, EventSlots slots)
+    : L_(L), strings_(strings), slots_(slots) {}
 
-// Stack slots of a build's tables, above the strings. The current track's
-// list stands above them while it is read.
-struct Slots {
-  int result;
-  int problems;
-  int chunks;
-};
-
-// The Lua output of an EventRecordSink: each event's table goes into its
-// track's list as it is read. Its state is plain data, so Lua errors may jump
-// over it.
-class LuaEventOutput {
- public:
-  LuaEventOutput(lua_State* L, const EventStrings& strings, Slots slots)
-      : L_(L), strings_(strings), slots_(slots) {}
-
-  void Header(const scorlane::Header& header) {
-    lua_createtable(L_, 0, 5);
-    SetOther(kKeyFormat, header.format);
-    SetOther(kKeyTrackCount, header.trackCount);
-    SetOther(kKeyDivision, header.division);
-    if (header.division & 0x8000) {
-      // A time code: frames per second (24, 25, 29 for 29.97, 30) in the
-      // negated high byte, ticks per frame in the low byte.
-      SetOther(kKeyFps, -static_cast<int8_t>(header.division >> 8));
-      SetOther(kKeyTicksPerFrame, header.division & 0xFF);
-    } else {
-      SetOther(kKeyResolution, header.division);
-    }
-    lua_setfield(L_, slots_.result, kOtherKeyNames[kKeyHeader]);
+void LuaEventOutput::Header(const scorlane::Header& header) {
+  lua_createtable(L_, 0, 5);
+  SetOther(kKeyFormat, header.format);
+  SetOther(kKeyTrackCount, header.trackCount);
+  SetOther(kKeyDivision, header.division);
+  if (header.division & 0x8000) {
+    // A time code: frames per second (24, 25, 29 for 29.97, 30) in the
+    // negated high byte, ticks per frame in the low byte.
+    SetOther(kKeyFps, -static_cast<int8_t>(header.division >> 8));
+    SetOther(kKeyTicksPerFrame, header.division & 0xFF);
+  } else {
+    SetOther(kKeyResolution, header.division);
   }
+  lua_setfield(L_, slots_.result, kOtherKeyNames[kKeyHeader]);
+}
 
-  // [..] -> [.., track]
-  void BeginTrack(int32_t number) {
-    number_ = number;
-    count_ = 0;
-    lua_createtable(L_, 0, 0);
-  }
+void LuaEventOutput::BeginTrack(int32_t number) {
+  number_ = number;
+  count_ = 0;
+  lua_createtable(L_, 0, 0);
+}
 
-  // [.., track] -> [.., track]
-  void Event(const EventRecord& record) {
-    strings_.PushEvent(L_, record);
-    lua_rawseti(L_, -2, ++count_);
-  }
+void LuaEventOutput::Event(const EventRecord& record) {
+  strings_.PushEvent(L_, record);
+  lua_rawseti(L_, -2, ++count_);
+}
 
-  // [.., track] -> [..]
-  void EndTrack() { lua_rawseti(L_, slots_.result, number_); }
+void LuaEventOutput::EndTrack() { lua_rawseti(L_, slots_.result, number_); }
 
-  void UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size, int32_t tracksBefore) {
-    lua_createtable(L_, 0, 3);
-    OtherKey(kKeyTag);
-    lua_pushlstring(L_, reinterpret_cast<const char*>(tag), kTagSize);
-    lua_rawset(L_, -3);
-    SetOther(kKeyAfter, tracksBefore);
-    strings_.Get(L_, kKeyData);
-    lua_pushlstring(L_, reinterpret_cast<const char*>(body), size);
-    lua_rawset(L_, -3);
-    lua_rawseti(L_, slots_.chunks, ++chunkCount_);
-  }
+void LuaEventOutput::UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size,
+                                  int32_t tracksBefore) {
+  lua_createtable(L_, 0, 3);
+  OtherKey(kKeyTag);
+  lua_pushlstring(L_, reinterpret_cast<const char*>(tag), kTagSize);
+  lua_rawset(L_, -3);
+  SetOther(kKeyAfter, tracksBefore);
+  strings_.Get(L_, kKeyData);
+  lua_pushlstring(L_, reinterpret_cast<const char*>(body), size);
+  lua_rawset(L_, -3);
+  lua_rawseti(L_, slots_.chunks, ++chunkCount_);
+}
 
-  void Problem(EventProblem problem, int32_t track, size_t offset) {
-    lua_createtable(L_, 0, 3);
-    strings_.Get(L_, kKeyKind);
-    strings_.Get(L_, kProblemBase + static_cast<int>(problem));
-    lua_rawset(L_, -3);
-    if (track > 0) SetOther(kKeyTrack, track);
-    SetOther(kKeyOffset, static_cast<uint64_t>(offset));
-    lua_rawseti(L_, slots_.problems, ++problemCount_);
-  }
+void LuaEventOutput::Problem(EventProblem problem, int32_t track, size_t offset) {
+  lua_createtable(L_, 0, 3);
+  strings_.Get(L_, kKeyKind);
+  strings_.Get(L_, kProblemBase + static_cast<int>(problem));
+  lua_rawset(L_, -3);
+  if (track > 0) SetOther(kKeyTrack, track);
+  SetOther(kKeyOffset, static_cast<uint64_t>(offset));
+  lua_rawseti(L_, slots_.problems, ++problemCount_);
+}
 
- private:
-  void OtherKey(int key) { strings_.Get(L_, kOtherBase + key); }
-  template <typename Number>
-  void SetOther(int key, Number value) {
-    OtherKey(key);
-    PushWhole(L_, value);
-    lua_rawset(L_, -3);
-  }
+void LuaEventOutput::OtherKey(int key) { strings_.Get(L_, kOtherBase + key); }
 
-  lua_State* L_;
-  const EventStrings& strings_;
-  Slots slots_;
-  int32_t number_ = 0;  // the current track's number
-  int count_ = 0;
-  int problemCount_ = 0;
-  int chunkCount_ = 0;
-};
+template <typename Number>
+void LuaEventOutput::SetOther(int key, Number value) {
+  OtherKey(key);
+  PushWhole(L_, value);
+  lua_rawset(L_, -3);
+}
 
-}  // namespace
+EventSlots PushEventTables(lua_State* L) {
+  lua_createtable(L, 0, 0);
+  const int result = lua_gettop(L);
+  lua_createtable(L, 0, 0);
+  lua_createtable(L, 0, 0);
+  return EventSlots{result, result + 1, result + 2};
+}
+
+void FinishEventTables(lua_State* L, EventSlots slots) {
+  lua_settop(L, slots.chunks);
+  lua_setfield(L, slots.result, kOtherKeyNames[kKeyChunks]);
+  lua_setfield(L, slots.result, kOtherKeyNames[kKeyProblems]);
+}
 
 int BuildEventTable(lua_State* L) {
   const EventSource& source = *static_cast<EventSource*>(lua_touserdata(L, 1));
   EventStrings strings;
   strings.Push(L);
   PushParkingKey(L);
-  lua_createtable(L, 0, 0);
-  const int result = lua_gettop(L);
-  lua_createtable(L, 0, 0);
-  lua_createtable(L, 0, 0);
-  LuaEventOutput output(L, strings, Slots{result, result + 1, result + 2});
+  const EventSlots slots = PushEventTables(L);
+  LuaEventOutput output(L, strings, slots);
   EventRecordSink<LuaEventOutput> sink(output, source.bytes, source.size);
   if (!WalkEvents(source.bytes, source.size, sink)) return 0;
-  lua_setfield(L, result, kOtherKeyNames[kKeyChunks]);
-  lua_setfield(L, result, kOtherKeyNames[kKeyProblems]);
+  FinishEventTables(L, slots);
   lua_rawset(L, LUA_REGISTRYINDEX);  // parks the result
   return 0;
 }

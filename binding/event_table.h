@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "reader/chunks.h"
 #include "reader/event_record.h"
 
 namespace scorlane {
@@ -41,6 +42,47 @@ class EventStrings {
   void Store(lua_State* L, const char* name, int index) const;
 
   int table_ = 0;  // stack index of the list
+};
+
+// Stack slots of a build's tables. The current track's list stands above them
+// while it is read.
+struct EventSlots {
+  int result;
+  int problems;
+  int chunks;
+};
+
+// Pushes the result, problems and chunks tables. [..] -> [.., result, problems, chunks]
+EventSlots PushEventTables(lua_State* L);
+// Sets the problems and chunks into the result. [.., result, problems, chunks] -> [.., result]
+void FinishEventTables(lua_State* L, EventSlots slots);
+
+// The Lua output of an EventRecordSink: each event's table goes into its
+// track's list as it is read. Its state is plain data, so Lua errors may jump
+// over it.
+class LuaEventOutput {
+ public:
+  LuaEventOutput(lua_State* L, const EventStrings& strings, EventSlots slots);
+
+  void Header(const scorlane::Header& header);
+  void BeginTrack(int32_t number);     // [..] -> [.., track]
+  void Event(const EventRecord& record);  // [.., track] -> [.., track]
+  void EndTrack();                     // [.., track] -> [..]
+  void UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size, int32_t tracksBefore);
+  void Problem(EventProblem problem, int32_t track, size_t offset);
+
+ private:
+  void OtherKey(int key);
+  template <typename Number>
+  void SetOther(int key, Number value);
+
+  lua_State* L_;
+  const EventStrings& strings_;
+  EventSlots slots_;
+  int32_t number_ = 0;  // the current track's number
+  int count_ = 0;
+  int problemCount_ = 0;
+  int chunkCount_ = 0;
 };
 
 }  // namespace scorlane

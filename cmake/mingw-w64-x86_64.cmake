@@ -11,4 +11,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# SCORLANE_WINE names the Wine to run the tests with (a list: a program and its
+# arguments); plain "wine" by default.
+set(SCORLANE_WINE wine CACHE STRING "The Wine command that runs the Windows tests")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${SCORLANE_WINE})

@@ -1,13 +1,15 @@
--- Loads a MIDI file with Scorlane and prints what is in it.
+-- Loads a MIDI file with Scorlane and prints what is in it: the song table,
+-- then, through the native module scorlane/core, what every event says.
 --   lua5.1 examples/demo.lua [song.mid]     (luajit works the same way)
 -- Without an argument it shows examples/demo.mid. The native library is looked
 -- for in build/ beside this script's folder, then along package.cpath.
 
 local scriptDir = (arg[0]:match("^(.*)[/\\]") or ".")
-local function findModule()
-  local candidates = { scriptDir .. "/../build/scorlane.so", scriptDir .. "/../build/scorlane.dll" }
+local function findModule(name)
+  local candidates = { scriptDir .. "/../build/" .. name .. ".so",
+                       scriptDir .. "/../build/" .. name .. ".dll" }
   for template in package.cpath:gmatch("[^;]+") do
-    candidates[#candidates + 1] = template:gsub("%?", "scorlane")
+    candidates[#candidates + 1] = template:gsub("%?", name)
   end
   for _, path in ipairs(candidates) do
     local f = io.open(path, "rb")
@@ -16,10 +18,11 @@ local function findModule()
       return path
     end
   end
-  error("scorlane native library not found; build it first (see README)")
 end
 
-local Scorlane = assert(package.loadlib(findModule(), "Scorlane"))
+local Scorlane = assert(package.loadlib(
+  findModule("scorlane") or error("scorlane native library not found; build it first (see README)"),
+  "Scorlane"))
 local fileName = arg[1] or (scriptDir .. "/demo.mid")
 local song = Scorlane(fileName)
 if not song then
@@ -85,3 +88,29 @@ end
 showTexts("Markers", song.marker, 8)
 showTexts("Lyrics", song.lyric, 8)
 showTexts("Texts", song.text, 8)
+
+-- Every event, through the native module when it was built beside the library.
+local corePath = findModule("scorlane/core")
+local core = corePath and assert(package.loadlib(corePath, "luaopen_scorlane_core"))()
+local events = core and core.events(fileName)
+if events then
+  print("\nEvents")
+  for index, track in ipairs(events) do
+    local counts, programs, order = {}, {}, {}
+    for _, event in ipairs(track) do
+      if not counts[event.kind] then order[#order + 1] = event.kind end
+      counts[event.kind] = (counts[event.kind] or 0) + 1
+      if event.kind == "programchange" then
+        programs[#programs + 1] = string.format("ch%d:%d", event.channel + 1, event.program)
+      end
+    end
+    local kinds = {}
+    for _, kind in ipairs(order) do kinds[#kinds + 1] = counts[kind] .. " " .. kind end
+    print(string.format("  %2d  %s", index, table.concat(kinds, ", ")))
+    if #programs > 0 then print("      programs " .. table.concat(programs, " ")) end
+  end
+  for _, problem in ipairs(events.problems) do
+    print(string.format("  problem: %s at byte %d%s", problem.kind, problem.offset,
+                        problem.track and (" (track " .. problem.track .. ")") or ""))
+  end
+end

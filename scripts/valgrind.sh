@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 scripts/install_deps.sh valgrind
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target scorlane >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target scorlane scorlane_core >/dev/null
 
 memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --error-exitcode=9)
 passed=0
@@ -23,6 +23,8 @@ run() {
 }
 for interpreter in lua5.1 luajit; do
   run "$interpreter" tests/lua/result_table_test.lua "$build/scorlane.so"
+  run "$interpreter" tests/lua/events_test.lua lua "$build"
+  run "$interpreter" tests/lua/module_test.lua lua "$build"
   for song in examples/demo.mid tests/data/*.mid; do
     run "$interpreter" examples/demo.lua "$song"
   done

@@ -15,7 +15,7 @@ set_tests_properties(reader_tests PROPERTIES
 include(${CMAKE_CURRENT_SOURCE_DIR}/lua_tests.cmake)
 foreach(host lua/lua.exe luajit/luajit.exe)
   get_filename_component(name ${host} NAME_WE)
-  scorlane_lua_tests(${name} wine ${SCORLANE_WINDOWS_LUA}/${host})
+  scorlane_lua_tests(${name} ${CMAKE_CROSSCOMPILING_EMULATOR} ${SCORLANE_WINDOWS_LUA}/${host})
 endforeach()
 
 # Both DLLs import exactly lua51.dll, KERNEL32 and msvcrt.

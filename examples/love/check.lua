@@ -53,6 +53,15 @@ return function(game, args)
   end
 
   local passed, failed = 0, 0
+  -- With the native module beside the game, the song is read from the archive's
+  -- bytes in place: no temporary file, which a sandboxed game may not write.
+  if debug.getinfo(scorlane.loadbytes, "S").what == "C" then
+    passed = passed + 1
+    print("PASS the song is read from its bytes in place (" .. scorlane.nativePath .. ")")
+  else
+    failed = failed + 1
+    print("FAIL the song goes through a temporary file: no native module scorlane/core found")
+  end
   local function analyse(image, step, t)
     local problems = {}
     local sounding = {}

@@ -27,31 +27,50 @@ if [[ " ${targets[*]} " == *" i686 "* ]] && ! dpkg --print-foreign-architectures
 fi
 scripts/install_deps.sh "${packages[@]}"
 
+# A machine whose kernel runs no 32-bit x86 programs (no IA32 emulation) runs
+# neither 32-bit Wine nor the 32-bit suite: "wine" would start 32-bit Wine
+# first, so 64-bit Wine is named directly, and the i686 target is left out.
+wine=(wine)
+runs_32bit=yes
+if ! /usr/lib/wine/wine --version </dev/null >/dev/null 2>&1; then
+  runs_32bit=no
+  wine=(/usr/lib/wine/wine64)
+  export WINELOADER=/usr/lib/wine/wine64
+fi
+
 # A Wine prefix of our own, removed at the end.
 export WINEPREFIX=$(mktemp -d)
 export WINEDEBUG=-all
 # Start Wine's server and set the prefix up before CTest, with their input and
 # output redirected: a Wine service left holding CTest's pipe would hang it.
 wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
+"${wine[@]}" wineboot -i </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 
 source scripts/compare_tables.sh
 mkdir -p build-windows
 reference_tables build-windows
+skipped=()
 for arch in "${targets[@]}"; do
   echo "== Windows $arch =="
+  if [ "$arch" = i686 ] && [ "$runs_32bit" = no ]; then
+    echo "SKIPPED: this machine runs no 32-bit x86 programs (its kernel has no IA32 emulation)"
+    skipped+=("$arch")
+    continue
+  fi
   dir=build-windows/$arch
   scripts/windows/build_lua_hosts.sh "$dir/hosts" "$arch"
   cmake -S . -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
-    -DSCORLANE_WINDOWS_LUA="$PWD/$dir/hosts" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DSCORLANE_WINDOWS_LUA="$PWD/$dir/hosts" -DSCORLANE_WINE="${wine[*]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$dir/build" -j "$(nproc 2>/dev/null || echo 2)"
   (cd "$dir/build" && ctest --output-on-failure </dev/null)
   # The same files give the same tables through the DLL under both Windows
   # hosts as through the Linux module.
   for host in lua/lua.exe luajit/luajit.exe; do
-    compare_tables build-windows "$dir/build/scorlane.dll" wine "$dir/hosts/$host"
+    compare_tables build-windows "$dir/build/scorlane.dll" "${wine[@]}" "$dir/hosts/$host"
   done
 done
+[ ${#skipped[@]} -eq 0 ] || echo "Windows targets not run on this machine: ${skipped[*]}"
 echo "windows-vs-linux: $tables_passed passed, $tables_failed failed"
 [ "$tables_failed" -eq 0 ]

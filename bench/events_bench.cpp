@@ -1,0 +1,265 @@
+// Times the event lists and the loads from bytes, under the interpreter this
+// program links.
+//   events_bench FILES_DIR [rounds [REAL_SONGS_DIR]]
+// For each set of files (those of bench/make_bench_files.py, and the real files
+// when given) it prints:
+//   (e) events(path), the whole call made from a Lua function;
+//   (f) the floor: the same tables built with the same Lua calls, in the same
+//       order, from the event records already in memory;
+//   e/f, the median of the rounds' ratios;
+//   (g) eventsbytes(data), and g/e: bytes against path;
+//   (h) load(path) and (i) loadbytes(data), and i/h;
+//   the Lua memory the event lists take, in bytes per event.
+// (e) to (i) are medians of rounds; a full garbage collection precedes each
+// timed step and is not timed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "binding/event_table.h"
+#include "reader/event_sink.h"
+#include "reader/event_walk.h"
+
+extern "C" int luaopen_scorlane_core(lua_State* L);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using scorlane::EventProblem;
+using scorlane::EventRecord;
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What the walk handed its output, in order, to be played again into Lua.
+struct Recording {
+  enum Step { kHeader, kBegin, kEvent, kEnd, kChunk, kProblem };
+  struct Action {
+    Step step;
+    EventRecord record;
+    scorlane::Header header;
+    int32_t number;  // track, or tracks before a chunk
+    EventProblem problem;
+    size_t offset;   // a problem's; a chunk's size
+    const uint8_t* tag;
+    const uint8_t* body;
+  };
+  std::vector<Action> actions;
+  size_t events = 0;
+
+  void Header(const scorlane::Header& header) { Add({kHeader, {}, header, 0, {}, 0, {}, {}}); }
+  void BeginTrack(int32_t number) { Add({kBegin, {}, {}, number, {}, 0, {}, {}}); }
+  void Event(const EventRecord& record) {
+    Add({kEvent, record, {}, 0, {}, 0, {}, {}});
+    ++events;
+  }
+  void EndTrack() { Add({kEnd, {}, {}, 0, {}, 0, {}, {}}); }
+  void UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size, int32_t before) {
+    Add({kChunk, {}, {}, before, {}, size, tag, body});
+  }
+  void Problem(EventProblem problem, int32_t track, size_t offset) {
+    Add({kProblem, {}, {}, track, problem, offset, {}, {}});
+  }
+  void Add(const Action& action) { actions.push_back(action); }
+};
+
+// The floor: the event tables of a recording, built as BuildEventTable builds
+// them, less the reading. [..] -> [.., result]
+void BuildFloor(lua_State* L, const Recording& recording) {
+  scorlane::EventStrings strings;
+  strings.Push(L);
+  const scorlane::EventSlots slots = scorlane::PushEventTables(L);
+  scorlane::LuaEventOutput output(L, strings, slots);
+  for (const Recording::Action& a : recording.actions) {
+    switch (a.step) {
+      case Recording::kHeader: output.Header(a.header); break;
+      case Recording::kBegin: output.BeginTrack(a.number); break;
+      case Recording::kEvent: output.Event(a.record); break;
+      case Recording::kEnd: output.EndTrack(); break;
+      case Recording::kChunk: output.UnknownChunk(a.tag, a.body, a.offset, a.number); break;
+      case Recording::kProblem: output.Problem(a.problem, a.number, a.offset); break;
+    }
+  }
+  scorlane::FinishEventTables(L, slots);
+  lua_remove(L, -2);  // the strings
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Song {
+  std::string path;
+  std::string bytes;
+  Recording recording;
+};
+
+// Calls `function` (a field of the module at index 1) on `argument` from a Lua
+// function, as a script does; returns the seconds it took.
+double TimeCall(lua_State* L, int caller, const char* function, const std::string& argument) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  lua_pushvalue(L, caller);
+  lua_getfield(L, 1, function);
+  lua_pushlstring(L, argument.data(), argument.size());
+  const auto start = Clock::now();
+  lua_call(L, 2, 1);
+  const double seconds = Seconds(start);
+  if (!lua_istable(L, -1)) {
+    std::fprintf(stderr, "%s: no table\n", function);
+    std::exit(1);
+  }
+  lua_pop(L, 1);
+  return seconds;
+}
+
+double TimeFloor(lua_State* L, const Recording& recording) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  const auto start = Clock::now();
+  BuildFloor(L, recording);
+  const double seconds = Seconds(start);
+  lua_pop(L, 1);
+  return seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Lua memory, in bytes, that one call's result holds.
+double ResultBytes(lua_State* L, int caller, const char* function, const std::string& argument) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  const double before = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+  lua_pushvalue(L, caller);
+  lua_getfield(L, 1, function);
+  lua_pushlstring(L, argument.data(), argument.size());
+  lua_call(L, 2, 1);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  const double after = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+  lua_pop(L, 1);
+  return after - before;
+}
+
+void Measure(const std::string& name, const std::vector<std::string>& paths, int rounds) {
+  std::vector<Song> songs;
+  size_t events = 0;
+  double megabytes = 0;
+  for (const std::string& path : paths) {
+    Song song{path, ReadFile(path), {}};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(song.bytes.data());
+    scorlane::EventRecordSink<Recording> sink(song.recording, bytes, song.bytes.size());
+    if (!scorlane::WalkEvents(bytes, song.bytes.size(), sink)) continue;
+    events += song.recording.events;
+    megabytes += static_cast<double>(song.bytes.size()) / 1e6;
+    songs.push_back(std::move(song));
+  }
+  if (songs.empty()) return;
+  lua_State* L = luaL_newstate();
+  lua_pushcfunction(L, luaopen_scorlane_core);
+  lua_call(L, 0, 1);  // 1: the module
+  if (luaL_loadstring(L, "local f, x = ... return f(x)") != 0) std::abort();
+  const int caller = lua_gettop(L);
+
+  std::vector<double> e, f, ef, g, h, i;
+  for (int round = 0; round < rounds; ++round) {
+    double te = 0, tf = 0, tg = 0, th = 0, ti = 0;
+    for (const Song& song : songs) {
+      tf += TimeFloor(L, song.recording);
+      te += TimeCall(L, caller, "events", song.path);
+      tg += TimeCall(L, caller, "eventsbytes", song.bytes);
+      th += TimeCall(L, caller, "load", song.path);
+      ti += TimeCall(L, caller, "loadbytes", song.bytes);
+    }
+    e.push_back(te), f.push_back(tf), ef.push_back(te / tf), g.push_back(tg), h.push_back(th);
+    i.push_back(ti);
+  }
+  size_t largest = 0;
+  for (size_t s = 1; s < songs.size(); ++s) {
+    if (songs[s].recording.events > songs[largest].recording.events) largest = s;
+  }
+  const double perEvent = ResultBytes(L, caller, "eventsbytes", songs[largest].bytes) /
+                          static_cast<double>(songs[largest].recording.events);
+  std::printf("%-8s %-11s %6zu %7.1f %10zu %9.1f %9.1f %6.3f %9.1f %6.3f %9.1f %9.1f %6.3f %7.0f %6d\n",
+              SCORLANE_BENCH_INTERPRETER, name.c_str(), songs.size(), megabytes, events,
+              Median(e) * 1e3, Median(f) * 1e3, Median(ef), Median(g) * 1e3,
+              Median(g) / Median(e), Median(h) * 1e3, Median(i) * 1e3, Median(i) / Median(h),
+              perEvent, rounds);
+  std::fflush(stdout);
+  lua_close(L);
+}
+
+std::vector<std::string> MidiFilesUnder(const std::string& dir) {
+  std::vector<std::string> files;
+  if (dir.empty()) return files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+    const std::string extension = entry.path().extension().string();
+    if (entry.is_regular_file() && (extension == ".mid" || extension == ".kar")) {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILES_DIR [rounds [REAL_SONGS_DIR]]\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  struct Set {
+    std::string name;
+    std::vector<std::string> files;
+    int rounds;
+  };
+  // The songs set is large: three rounds of it say enough. Files that load
+  // neither as songs nor as events are left out.
+  std::vector<Set> sets = {
+      {"large", {dir + "/large.mid"}, rounds},
+      {"notes-1M", {dir + "/notes-1m.mid"}, rounds},
+      {"songs", MidiFilesUnder(dir + "/songs"), std::min(rounds, 3)},
+      {"real-songs", MidiFilesUnder(argc > 3 ? argv[3] : ""), rounds * 3},
+  };
+  std::printf("%-8s %-11s %6s %7s %10s %9s %9s %6s %9s %6s %9s %9s %6s %7s %6s\n", "lua", "set",
+              "files", "MB", "events", "(e) ms", "(f) ms", "e/f", "(g) ms", "g/e", "(h) ms",
+              "(i) ms", "i/h", "B/event", "rounds");
+  for (const Set& set : sets) {
+    std::vector<std::string> files;
+    for (const std::string& file : set.files) {
+      if (std::filesystem::exists(file)) files.push_back(file);
+    }
+    if (files.empty()) continue;
+    // Each set in a child of its own: one set's leftover heap changes the next's.
+    const pid_t child = fork();
+    if (child == 0) {
+      Measure(set.name, files, set.rounds);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
+  return 0;
+}
