@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Scorlane with `luarocks --lua-version V make` into a fresh tree for
 # every Lua version, without network, then requires it from that tree under
-# that version's interpreters and loads a file.
+# that version's interpreters, loads a file and reads its events through the
+# native module the rock installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_deps.sh luarocks
@@ -25,8 +26,10 @@ for version in "${LUA_VERSIONS[@]}"; do
         local scorlane = require("scorlane")
         local song = assert(scorlane.load("examples/demo.mid"))
         assert(scorlane.nativePath:find(os.getenv("SCORLANE_TREE"), 1, true), scorlane.nativePath)
-        print(#song, song.resolution, string.format("%g", scorlane.timing(song):seconds(960)))' 2>&1) &&
-       [ "$out" = $'3\t480\t1' ]; then
+        local events = assert(scorlane.events("examples/demo.mid"))
+        print(#song, song.resolution, string.format("%g", scorlane.timing(song):seconds(960)),
+              #events[2])' 2>&1) &&
+       [ "$out" = $'3\t480\t1\t59' ]; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
