@@ -67,6 +67,7 @@ constexpr const char* kKindNames[kEventKindCount] = {
 constexpr const char* kProblemNames[kEventProblemCount] = {
     "cutoff",   "chunkpastend", "noendoftrack",   "nostatus", "systemstatus",
     "trackcount", "straybytes", "negativelength", "junk", "overlong",
+    "databyte", "zerotempo",
 };
 
 // Keys of the header, the problems and the unknown chunks.

@@ -95,7 +95,9 @@ enum class EventProblem : uint8_t {
   kJunk,            // bytes after the last chunk that are no chunk
   kOverlong,        // a variable-length number of four bytes that all carry the
                     // continuation bit: read as their 28 bits, the byte after skipped
+  kDataByte,        // a channel message's data byte of 128 or more, kept as read
+  kZeroTempo,       // a tempo of 0 microseconds per quarter note
 };
-constexpr int kEventProblemCount = static_cast<int>(EventProblem::kOverlong) + 1;
+constexpr int kEventProblemCount = static_cast<int>(EventProblem::kZeroTempo) + 1;
 
 }  // namespace scorlane

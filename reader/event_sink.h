@@ -36,25 +36,30 @@ class EventRecordSink {
     output_.BeginTrack(number);
   }
 
-  void Note(TrackParseState& state, uint8_t status, uint8_t key, uint8_t velocity) {
-    Add(state, ChannelRecord(status, key, velocity, -1));
+  void Note(TrackParseState& state, size_t at, uint8_t status, uint8_t key, uint8_t velocity) {
+    Channel(state, at, ChannelRecord(status, key, velocity, -1));
   }
-  void ControlChange(TrackParseState& state, uint8_t status, uint8_t controller, uint8_t value,
-                     int extra) {
-    Add(state, ChannelRecord(status, controller, value, extra));
+  void ControlChange(TrackParseState& state, size_t at, uint8_t status, uint8_t controller,
+                     uint8_t value, int extra) {
+    Channel(state, at, ChannelRecord(status, controller, value, extra));
   }
-  void PitchBend(TrackParseState& state, uint8_t status, uint8_t low, uint8_t high) {
-    Add(state, ChannelRecord(status, low, high, -1));
+  void PitchBend(TrackParseState& state, size_t at, uint8_t status, uint8_t low, uint8_t high) {
+    Channel(state, at, ChannelRecord(status, low, high, -1));
   }
-  void OtherChannel(TrackParseState& state, uint8_t status, uint8_t data1, uint8_t data2) {
-    Add(state, ChannelRecord(status, data1, data2, -1));
+  void OtherChannel(TrackParseState& state, size_t at, uint8_t status, uint8_t data1,
+                    uint8_t data2) {
+    Channel(state, at, ChannelRecord(status, data1, data2, -1));
   }
   // An event that runs past the end of the bytes is reported, not kept: only
   // whole events are handed out.
   void Meta(TrackParseState& state, size_t status, uint8_t type, size_t body, uint32_t length,
             size_t next) {
     if (!Whole(status, next)) return;
-    Add(state, MetaRecord(type, data_ + body, length));
+    const EventRecord record = MetaRecord(type, data_ + body, length);
+    if (record.kind == EventKind::kTempo && record.value == 0) {
+      Problem(EventProblem::kZeroTempo, number_, Offset(status));
+    }
+    Add(state, record);
   }
   void SysEx(TrackParseState& state, size_t status, size_t body, uint32_t length, size_t next) {
     if (!Whole(status, next)) return;
@@ -95,6 +100,18 @@ class EventRecordSink {
     return false;
   }
   void CutOffAt(size_t at) { Problem(EventProblem::kCutOff, number_, Offset(at)); }
+
+  // A channel message is kept as read; a data byte of 128 or more, which no
+  // writer puts there, is reported.
+  void Channel(const TrackParseState& state, size_t at, const EventRecord& record) {
+    const bool twoBytes = record.kind != EventKind::kProgramChange &&
+                          record.kind != EventKind::kChannelPressure;
+    if (record.bytes[0] >= 0x80 || (twoBytes && record.bytes[1] >= 0x80) ||
+        (record.hasValue && record.bytes[2] >= 0x80)) {
+      Problem(EventProblem::kDataByte, number_, Offset(at));
+    }
+    Add(state, record);
+  }
 
   size_t Offset(size_t inTrack) const { return static_cast<size_t>(data_ - bytes_) + inTrack; }
 

@@ -36,12 +36,13 @@ constexpr int kOverlongVarLen = 5;
 
 // A sink receives, in file order, with the state as it stands at the event
 // (its `time` is the event's tick):
-//   Note(state, status, key, velocity)                   note-on or note-off
-//   ControlChange(state, status, controller, value, extra)
+//   Note(state, at, status, key, velocity)                note-on or note-off
+//   ControlChange(state, at, status, controller, value, extra)
 //       `extra` is the byte that a mono-mode message takes while omni is off, or -1
-//   PitchBend(state, status, low, high)
-//   OtherChannel(state, status, data1, data2)            key pressure (two data
+//   PitchBend(state, at, status, low, high)
+//   OtherChannel(state, at, status, data1, data2)         key pressure (two data
 //       bytes), program change and channel pressure (one: data2 is 0)
+//       `at` is where the message's status stands, or would under running status
 //   Meta(state, statusAt, type, body, length, next)       positions are offsets
 //   SysEx(state, statusAt, body, length, next)            from the track's first byte;
 //       `next` may lie past the end of the file's bytes when the event is cut off
@@ -120,7 +121,7 @@ class TrackEventWalker {
     // Notes come first: they are nearly all of a song's events.
     if (type == kNoteOn || type == kNoteOff) {
       if (status + 2 >= size_) return CutOff(eventStart);
-      sink_.Note(state_, kind, data_[status + 1], data_[status + 2]);
+      sink_.Note(state_, status, kind, data_[status + 1], data_[status + 2]);
       return status + 3;
     }
     // Data bytes of the other channel messages, by the status's high four bits.
@@ -135,15 +136,15 @@ class TrackEventWalker {
         const bool longer = d1 == kControllerMonoMode && state_.omniOff;
         if (longer && status + 3 >= size_) return CutOff(eventStart);
         const int extra = longer ? data_[status + 3] : -1;
-        sink_.ControlChange(state_, kind, d1, d2, extra);
+        sink_.ControlChange(state_, status, kind, d1, d2, extra);
         HandleControlChange(state_, d1, d2);
         return status + 3 + (longer ? 1 : 0);
       }
       case kPitchBend:
-        sink_.PitchBend(state_, kind, d1, d2);
+        sink_.PitchBend(state_, status, kind, d1, d2);
         break;
       default:
-        sink_.OtherChannel(state_, kind, d1, d2);
+        sink_.OtherChannel(state_, status, kind, d1, d2);
         break;
     }
     return status + 1 + dataBytes;

@@ -27,19 +27,19 @@ class SongRecordSink {
   SongRecordSink(Track& track, const uint8_t* end, MetaTargets meta)
       : track_(track), end_(end), meta_(meta) {}
 
-  void Note(TrackParseState& state, uint8_t status, uint8_t key, uint8_t velocity) {
+  void Note(TrackParseState& state, size_t, uint8_t status, uint8_t key, uint8_t velocity) {
     if ((status & 0xF0) == kNoteOn && velocity != 0) {
       StartNote(track_, state, status & 0x0F, key, velocity);
     } else {
       EndNote(track_, state, key);  // a note-on of velocity 0 ends the note
     }
   }
-  void ControlChange(TrackParseState&, uint8_t, uint8_t, uint8_t, int) {}
-  void PitchBend(TrackParseState& state, uint8_t status, uint8_t low, uint8_t high) {
+  void ControlChange(TrackParseState&, size_t, uint8_t, uint8_t, uint8_t, int) {}
+  void PitchBend(TrackParseState& state, size_t, uint8_t status, uint8_t low, uint8_t high) {
     HandlePitchBend(track_, state, status & 0x0F, low, high);
   }
   // Key pressure, program change, channel pressure: not reported.
-  void OtherChannel(TrackParseState&, uint8_t, uint8_t, uint8_t) {}
+  void OtherChannel(TrackParseState&, size_t, uint8_t, uint8_t, uint8_t) {}
   void Meta(TrackParseState& state, size_t status, uint8_t type, size_t, uint32_t, size_t) {
     HandleMetaEvent(track_.data + status, end_, type, state.time, meta_);
   }
