@@ -1,5 +1,6 @@
 // The module require("scorlane.core") opens: the song table and the event
-// lists, from a file or from bytes held in a Lua string, read in place.
+// lists, from a file or from bytes held in a Lua string, read in place; and
+// the event lists written back as a file.
 #include <cstdint>
 
 extern "C" {
@@ -7,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "binding/event_writer.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
 
@@ -58,10 +60,18 @@ const luaL_Reg kFunctions[] = {
 }  // namespace
 
 extern "C" SCORLANE_EXPORT int luaopen_scorlane_core(lua_State* L) {
-  lua_createtable(L, 0, sizeof(kFunctions) / sizeof(kFunctions[0]) - 1);
+  lua_createtable(L, 0, sizeof(kFunctions) / sizeof(kFunctions[0]) + 1);
   for (const luaL_Reg* function = kFunctions; function->name != nullptr; ++function) {
     lua_pushcfunction(L, function->func);
     lua_setfield(L, -2, function->name);
   }
+  // write and save share one worker, made now: calling it later allocates
+  // nothing outside Lua's protection.
+  lua_pushcfunction(L, scorlane::WriteWorker);
+  lua_pushvalue(L, -1);
+  lua_pushcclosure(L, scorlane::WriteEventsToString, 1);
+  lua_setfield(L, -3, "write");
+  lua_pushcclosure(L, scorlane::SaveEvents, 1);
+  lua_setfield(L, -2, "save");
   return 1;
 }

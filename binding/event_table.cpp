@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "binding/event_keys.h"
 #include "binding/lua_versions.h"
 #include "binding/result_table.h"
 #include "reader/event_sink.h"
@@ -10,92 +11,6 @@
 namespace scorlane {
 
 namespace {
-
-// Lua keys of the event tables, in the order they are pushed.
-enum Key : int {
-  kKeyTime,
-  kKeyDelta,
-  kKeyKind,
-  kKeyChannel,
-  kKeyNoteNumber,
-  kKeyVelocity,
-  kKeyPressureValue,
-  kKeyController,
-  kKeyValue,
-  kKeyExtra,
-  kKeyProgram,
-  kKeyBend,
-  kKeyData,
-  kKeyType,
-  kKeyText,
-  kKeyNumber,
-  kKeyPort,
-  kKeyTempo,
-  kKeyHours,
-  kKeyMinutes,
-  kKeySeconds,
-  kKeyFrames,
-  kKeySubframes,
-  kKeyRate,
-  kKeyNumerator,
-  kKeyDenominator,
-  kKeyClocksPerClick,
-  kKeyNotated32nds,
-  kKeySharps,
-  kKeyMinor,
-  kKeyCount,
-};
-constexpr const char* kKeyNames[kKeyCount] = {
-    "time",   "delta",    "kind",    "channel",  "notenum",   "velocity",  "pressure",
-    "controller", "value", "extra",  "program",  "bend",      "data",      "type",
-    "text",   "number",   "port",    "tempo",    "hours",     "minutes",   "seconds",
-    "frames", "subframes", "rate",   "numerator", "denominator", "clocksperclick",
-    "notated32nds", "sharps", "minor",
-};
-
-// The kind strings follow the keys, in EventKind's order.
-constexpr const char* kKindNames[kEventKindCount] = {
-    "noteoff",        "noteon",         "keypressure",  "controlchange", "programchange",
-    "channelpressure", "pitchbend",     "sysex",        "sysexescape",   "sequencenumber",
-    "text",           "copyright",      "trackname",    "instrumentname", "lyric",
-    "marker",         "cuepoint",       "programname",  "devicename",    "channelprefix",
-    "port",           "endoftrack",     "tempo",        "smpteoffset",   "timesignature",
-    "keysignature",   "sequencerspecific", "meta",
-};
-
-// Then the problems', in EventProblem's order.
-constexpr const char* kProblemNames[kEventProblemCount] = {
-    "cutoff",   "chunkpastend", "noendoftrack",   "nostatus", "systemstatus",
-    "trackcount", "straybytes", "negativelength", "junk", "overlong",
-    "databyte", "zerotempo",
-};
-
-// Keys of the header, the problems and the unknown chunks.
-enum OtherKey : int {
-  kKeyHeader,
-  kKeyFormat,
-  kKeyTrackCount,
-  kKeyDivision,
-  kKeyResolution,
-  kKeyFps,
-  kKeyTicksPerFrame,
-  kKeyProblems,
-  kKeyTrack,
-  kKeyOffset,
-  kKeyChunks,
-  kKeyTag,
-  kKeyAfter,
-  kOtherKeyCount,
-};
-constexpr const char* kOtherKeyNames[kOtherKeyCount] = {
-    "header", "format", "trackcount", "division", "resolution", "fps", "ticksperframe",
-    "problems", "track", "offset", "chunks", "tag", "after",
-};
-
-constexpr int kKindBase = kKeyCount;
-constexpr int kProblemBase = kKindBase + kEventKindCount;
-constexpr int kOtherBase = kProblemBase + kEventProblemCount;
-constexpr int kStringCount = kOtherBase + kOtherKeyCount;
 
 // How many fields each kind's table holds besides time, delta and kind: the
 // table is made with room for them, so filling it never grows it.

@@ -8,8 +8,6 @@ namespace scorlane {
 
 namespace {
 
-constexpr char kHeaderTag[] = "MThd";
-constexpr char kTrackTag[] = "MTrk";
 constexpr size_t kTrackSearchSpan = 8;
 
 uint32_t BigEndianAt(const uint8_t* p, int count) {

@@ -8,6 +8,8 @@
 
 namespace scorlane {
 
+constexpr char kHeaderTag[] = "MThd";
+constexpr char kTrackTag[] = "MTrk";
 constexpr size_t kTagSize = 4;
 constexpr size_t kChunkHeaderSize = 8;  // tag and 4-byte length
 constexpr size_t kHeaderSize = 14;      // chunk header and the 6 bytes of format, tracks, division

@@ -102,8 +102,12 @@ EventRecord MetaRecord(uint8_t type, const uint8_t* body, uint32_t length) {
     case kMetaTimeSignature:
       return Fixed(EventKind::kTimeSignature, type, body, length, 4);
     case kMetaKeySignature:
-      // Major is 0 and minor 1: any other mode byte is handed out raw.
-      if (length == 2 && body[1] > 1) return Raw(EventKind::kMeta, type, body, length);
+      // Seven flats to seven sharps, major 0 and minor 1: any other bytes are
+      // handed out raw.
+      if (length == 2 && (body[1] > 1 || static_cast<int8_t>(body[0]) < -7 ||
+                          static_cast<int8_t>(body[0]) > 7)) {
+        return Raw(EventKind::kMeta, type, body, length);
+      }
       return Fixed(EventKind::kKeySignature, type, body, length, 2);
     case kMetaSequencerSpecific:
       return Raw(EventKind::kSequencerSpecific, type, body, length);

@@ -71,7 +71,7 @@ do
     .. "  00 ff 09 01 'j'  00 ff 0c 01 'k'  00 ff 20 01 0f  00 ff 21 01 02"
     .. "  00 ff 51 03 07 a1 20  00 ff 54 05 41 02 03 04 05  00 ff 58 04 06 03 18 08"
     .. "  00 ff 59 02 fd 01  00 ff 59 02 02 00  00 ff 7f 03 00 00 41  00 ff 60 02 01 02"
-    .. "  00 ff 51 02 07 a1  00 ff 59 02 00 02  00 f0 03 7e 01 f7  00 f7 02 43 f7"
+    .. "  00 ff 51 02 07 a1  00 ff 59 02 00 02  00 ff 59 02 08 00  00 f0 03 7e 01 f7  00 f7 02 43 f7"
     .. "  00 ff 2f 00")) }))
   same("every meta kind and both system-exclusive forms", {
     { kind = "sequencenumber", number = 7 },
@@ -100,6 +100,7 @@ do
     -- Known types of another length, or another mode byte: raw, so nothing is lost.
     { kind = "meta", type = 0x51, data = "\7\161" },
     { kind = "meta", type = 0x59, data = "\0\2" },
+    { kind = "meta", type = 0x59, data = "\8\0" },
     { kind = "sysex", data = "\126\1\247" },
     { kind = "sysexescape", data = "\67\247" },
     { kind = "endoftrack" },
