@@ -10,8 +10,8 @@
 //   (g) eventsbytes(data), and g/e: bytes against path;
 //   (h) load(path) and (i) loadbytes(data), and i/h;
 //   the Lua memory the event lists take, in bytes per event.
-// (e) to (i) are medians of rounds; a full garbage collection precedes each
-// timed step and is not timed.
+// (e) to (i) are medians of rounds, in which the steps take turns at going
+// first; a full garbage collection precedes each timed step and is not timed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,11 +113,13 @@ struct Song {
 
 // Calls `function` (a field of the module at index 1) on `argument` from a Lua
 // function, as a script does; returns the seconds it took.
+// The argument is made before the collection: bytes a game holds are already
+// in its Lua heap when it calls, and the collector's pace counts them.
 double TimeCall(lua_State* L, int caller, const char* function, const std::string& argument) {
-  lua_gc(L, LUA_GCCOLLECT, 0);
   lua_pushvalue(L, caller);
   lua_getfield(L, 1, function);
   lua_pushlstring(L, argument.data(), argument.size());
+  lua_gc(L, LUA_GCCOLLECT, 0);
   const auto start = Clock::now();
   lua_call(L, 2, 1);
   const double seconds = Seconds(start);
@@ -178,18 +180,27 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
   if (luaL_loadstring(L, "local f, x = ... return f(x)") != 0) std::abort();
   const int caller = lua_gettop(L);
 
+  // The steps take turns at going first: on this kind of machine a step that
+  // follows another pays for the pages the one before gave back, and a fixed
+  // order would charge that to one step alone.
+  constexpr int kSteps = 5;
   std::vector<double> e, f, ef, g, h, i;
   for (int round = 0; round < rounds; ++round) {
-    double te = 0, tf = 0, tg = 0, th = 0, ti = 0;
+    double t[kSteps] = {};
     for (const Song& song : songs) {
-      tf += TimeFloor(L, song.recording);
-      te += TimeCall(L, caller, "events", song.path);
-      tg += TimeCall(L, caller, "eventsbytes", song.bytes);
-      th += TimeCall(L, caller, "load", song.path);
-      ti += TimeCall(L, caller, "loadbytes", song.bytes);
+      for (int k = 0; k < kSteps; ++k) {
+        const int step = (k + round) % kSteps;
+        switch (step) {
+          case 0: t[0] += TimeFloor(L, song.recording); break;
+          case 1: t[1] += TimeCall(L, caller, "events", song.path); break;
+          case 2: t[2] += TimeCall(L, caller, "eventsbytes", song.bytes); break;
+          case 3: t[3] += TimeCall(L, caller, "load", song.path); break;
+          default: t[4] += TimeCall(L, caller, "loadbytes", song.bytes); break;
+        }
+      }
     }
-    e.push_back(te), f.push_back(tf), ef.push_back(te / tf), g.push_back(tg), h.push_back(th);
-    i.push_back(ti);
+    f.push_back(t[0]), e.push_back(t[1]), ef.push_back(t[1] / t[0]), g.push_back(t[2]);
+    h.push_back(t[3]), i.push_back(t[4]);
   }
   size_t largest = 0;
   for (size_t s = 1; s < songs.size(); ++s) {
@@ -245,6 +256,7 @@ int main(int argc, char** argv) {
   std::printf("%-8s %-11s %6s %7s %10s %9s %9s %6s %9s %6s %9s %9s %6s %7s %6s\n", "lua", "set",
               "files", "MB", "events", "(e) ms", "(f) ms", "e/f", "(g) ms", "g/e", "(h) ms",
               "(i) ms", "i/h", "B/event", "rounds");
+  std::fflush(stdout);
   for (const Set& set : sets) {
     std::vector<std::string> files;
     for (const std::string& file : set.files) {

@@ -258,7 +258,7 @@ class EventsReader {
     track_ = number;
     event_ = 0;
     Grow(Append(job_, [](SmfWriter& w) { w.BeginTrack(); }));
-    bool ended = false;
+    bool hasEnd = false;
     for (;;) {
       lua_rawgeti(L_, track, event_ + 1);
       const int event = lua_gettop(L_);
@@ -269,13 +269,14 @@ class EventsReader {
       ++event_;
       if (!lua_istable(L_, event)) Fail("not a table");
       EventRecord record = Read(event);
-      ended = record.kind == EventKind::kEndOfTrack ||
-              (record.kind == EventKind::kMeta && record.type == kMetaEndOfTrack);
+      hasEnd = hasEnd || record.kind == EventKind::kEndOfTrack ||
+               (record.kind == EventKind::kMeta && record.type == kMetaEndOfTrack);
       Grow(Append(job_, [&](SmfWriter& w) { w.Event(record); }));
       lua_pop(L_, 1);
     }
-    // A track needs an end: one is added at the tick of its last event.
-    if (!ended) {
+    // A track needs an end: a track without one gets it at the tick of its last
+    // event. One that has an end anywhere keeps it where it is.
+    if (!hasEnd) {
       EventRecord end{};
       end.kind = EventKind::kEndOfTrack;
       end.time = job_.writer->PreviousTime();

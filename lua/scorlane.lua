@@ -81,6 +81,13 @@ M.loadbytes = core and core.loadbytes or require("scorlane.loadbytes")(native)
 --- Every event of a MIDI file, and of one held in a string.
 M.events = core and core.events or needsCore("events")
 M.eventsbytes = core and core.eventsbytes or needsCore("eventsbytes")
+--- The bytes of a MIDI file made from events, and such a file saved whole.
+M.write = core and core.write or needsCore("write")
+M.save = core and core.save or needsCore("save")
+--- The events that write a song table back (scorlane/fromsong.lua).
+M.fromsong = require("scorlane.fromsong")
+--- A small builder of songs from scratch (scorlane/builder.lua).
+M.builder = require("scorlane.builder")
 
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")

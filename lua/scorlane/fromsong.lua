@@ -1,0 +1,172 @@
+-- The events that write a song table back: scorlane.fromsong(song).
+--
+-- load(write(fromsong(song))) equals song: the notes (paired again exactly as
+-- they were), the pitch bends in semitones (with the bend range set where one
+-- is needed), the tempo map to the reader's cut of three decimals, the meters,
+-- the lyrics, markers and texts in their tracks and order, and the track names
+-- and ends. The song's tracks must keep their ticks in order: a track whose
+-- ticks wrapped past 2^32 has no file that reads back as it.
+
+local BEND_UNIT = 0.0001220703125  -- a bend value is a fraction of 8192 of the range
+local MAX_TEMPO = 16777215          -- three bytes of microseconds per quarter note
+
+-- The reader's tempo in quarter notes per minute: cut, not rounded, to three
+-- decimals, and capped where the cut's 32-bit arithmetic ends.
+local function bpmOf(microseconds)
+  if microseconds < 28 then return 2147483647 / 1000 end
+  return math.floor(60000000.0 / microseconds * 1000.0) / 1000
+end
+
+-- A tempo in microseconds that the reader gives `bpm` for: the largest that
+-- rounds to it, looked for around the exact inverse.
+local function tempoFor(bpm)
+  if bpm >= 2147483.647 then return 1 end
+  local guess = math.floor(60000000.0 * 1000.0 / (bpm * 1000.0))
+  for step = 0, 64 do
+    for _, microseconds in ipairs({ guess - step, guess + step }) do
+      if microseconds >= 1 and microseconds <= MAX_TEMPO and bpmOf(microseconds) == bpm then
+        return microseconds
+      end
+    end
+  end
+  error(string.format("no tempo reads as %.17g bpm", bpm), 3)
+end
+
+-- The power of two of a time-signature denominator: the reader gives 2^(dd mod 32)
+-- as a signed 32-bit number.
+local function denominatorOf(denom)
+  if denom == -2147483648 then return 2 ^ 31 end
+  return denom
+end
+
+-- The 14-bit wheel value whose halved reading is `v`: ((high * 256 + low) -
+-- 16384) / 2, cut towards zero, with both bytes 0-127. Nil when there is none.
+local function wheelFor(v)
+  local candidates = v >= 0 and { 2 * v, 2 * v + 1 } or { 2 * v, 2 * v - 1 }
+  if v == 0 then candidates[3] = -1 end
+  for _, y in ipairs(candidates) do
+    local x = y + 16384
+    local low, high = x % 256, math.floor(x / 256)
+    if x >= 0 and low <= 127 and high <= 127 then return high * 128 + low end
+  end
+end
+
+-- A bend range and wheel value that read back as `pitch` semitones: the range
+-- in force when it serves, else another from 1 to 127 (0 for a negative zero).
+local function bendFor(pitch, range)
+  if pitch == 0 then
+    if 1 / pitch > 0 then return range, wheelFor(0) end
+    -- A negative zero: a negative value times a range of 0.
+    for v = -1, -128, -1 do
+      local wheel = wheelFor(v)
+      if wheel then return 0, wheel end
+    end
+  end
+  local product = pitch / BEND_UNIT  -- value times range, a whole number
+  local function try(r)
+    local v = product / r
+    if r > 0 and v == math.floor(v) and v >= -8192 and v <= 8127 then
+      local wheel = wheelFor(v)
+      if wheel and v * BEND_UNIT * r == pitch then return wheel end
+    end
+  end
+  local wheel = try(range)
+  if wheel then return range, wheel end
+  for r = 1, 127 do
+    wheel = try(r)
+    if wheel then return r, wheel end
+  end
+  error(string.format("no bend of a range up to 127 reads as %.17g semitones", pitch), 3)
+end
+
+-- Items of one track, ordered by tick, then by `order` (what must come first
+-- at one tick), then by `seq` (the order they were made in).
+local ORDER_NAME, ORDER_MAP, ORDER_TEXT, ORDER_BEND, ORDER_OFF, ORDER_ON, ORDER_END = 1, 2, 3, 4, 5, 6, 8
+
+local function add(items, time, order, event)
+  items[#items + 1] = { time, order, #items, event }
+end
+
+local function byTick(a, b)
+  if a[1] ~= b[1] then return a[1] < b[1] end
+  if a[2] ~= b[2] then return a[2] < b[2] end
+  return a[3] < b[3]
+end
+
+local function addNotes(items, track)
+  for i = 1, #track do
+    local note = track[i]
+    local on, off = note.noteon, note.noteoff
+    add(items, on, ORDER_ON, { kind = "noteon", channel = note.channel, notenum = note.notenum,
+                               velocity = note.velocity })
+    -- Notes of one key never overlap in a song: each ends before (or as) the
+    -- next starts. A note that ends where it starts ends right after its own
+    -- note-on; any other, before the note-ons of its tick.
+    local offEvent = { kind = "noteoff", channel = note.channel, notenum = note.notenum, velocity = 0 }
+    if off == on then
+      add(items, on, ORDER_ON, offEvent)
+    else
+      add(items, off, ORDER_OFF, offEvent)
+    end
+  end
+end
+
+local function addBends(items, track)
+  local range = 2
+  for _, bend in ipairs(track.pitch) do
+    local r, wheel = bendFor(bend.pitch, range)
+    if r ~= range then
+      -- Registered parameter 0 (the bend range) through data entry.
+      for _, cc in ipairs({ { 101, 0 }, { 100, 0 }, { 6, r } }) do
+        add(items, bend.time, ORDER_BEND, { kind = "controlchange", channel = 0,
+                                            controller = cc[1], value = cc[2] })
+      end
+      range = r
+    end
+    add(items, bend.time, ORDER_BEND, { kind = "pitchbend", channel = 0, value = wheel })
+  end
+end
+
+local function addMaps(items, song)
+  for _, entry in ipairs(song.bpm) do
+    add(items, entry.time, ORDER_MAP, { kind = "tempo", tempo = tempoFor(entry.bpm) })
+  end
+  for _, entry in ipairs(song.beat) do
+    add(items, entry.time, ORDER_MAP, { kind = "timesignature", numerator = entry.beat,
+                                        denominator = denominatorOf(entry.denom) })
+  end
+end
+
+local TEXT_LISTS = { lyric = "lyric", marker = "marker", text = "text" }
+
+--- Turns a song table into the event form of scorlane.write.
+local function fromsong(song)
+  local trackItems = {}
+  for number = 1, #song do trackItems[number] = {} end
+  for list, kind in pairs(TEXT_LISTS) do
+    for _, entry in ipairs(song[list]) do
+      local items = trackItems[entry.track + 1]
+      if items then add(items, entry.time, ORDER_TEXT, { kind = kind, text = entry.text }) end
+    end
+  end
+  local events = { header = { format = 1, division = song.resolution } }
+  for number = 1, #song do
+    local track, items = song[number], trackItems[number]
+    if track.trackname ~= "" then add(items, 0, ORDER_NAME, { kind = "trackname", text = track.trackname }) end
+    if number == 1 then addMaps(items, song) end
+    addNotes(items, track)
+    addBends(items, track)
+    add(items, track.trackend, ORDER_END, { kind = "endoftrack" })
+    table.sort(items, byTick)
+    local list = {}
+    for i = 1, #items do
+      local event = items[i][4]
+      event.time = items[i][1]
+      list[i] = event
+    end
+    events[number] = list
+  end
+  return events
+end
+
+return fromsong
