@@ -10,6 +10,11 @@ add_custom_target(scorlane_plain ALL
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:scorlane> ${CMAKE_BINARY_DIR}/plain/
   DEPENDS scorlane)
 
+# The writer's round trips also run over the corpus of real files beside the
+# project, when it is there.
+file(GLOB_RECURSE SCORLANE_CORPUS_FILES ${PROJECT_SOURCE_DIR}/../shared/midi-corpus/*.mid
+     ${PROJECT_SOURCE_DIR}/../shared/midi-corpus/*.kar)
+
 function(scorlane_lua_tests name)
   set(program ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/lua)
@@ -26,6 +31,9 @@ function(scorlane_lua_tests name)
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
     list(APPEND tests lua_${script}_${name})
   endforeach()
+  add_test(NAME lua_writer_${name}
+           COMMAND ${program} ${dir}/writer_test.lua ${lua} ${native} ${SCORLANE_CORPUS_FILES})
+  list(APPEND tests lua_writer_${name})
   set_tests_properties(${tests} PROPERTIES
     PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
     FAIL_REGULAR_EXPRESSION "FAIL|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error")

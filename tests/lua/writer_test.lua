@@ -1,0 +1,234 @@
+-- scorlane.write, save, fromsong and the builder: round trips, bad input, saves.
+--   lua5.1 writer_test.lua LUA_MODULE_DIR NATIVE_MODULE_DIR [MIDI files to round-trip...]
+local luaDir, nativeDir = assert(arg[1]), assert(arg[2])
+package.path = luaDir .. "/?.lua;" .. package.path
+package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
+
+local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
+local hex, track, smf, check, same = F.hex, F.track, F.smf, F.check, F.same
+
+local scorlane = require("scorlane")
+
+local function readAll(path)
+  local f = assert(io.open(path, "rb"))
+  local data = f:read("*a")
+  f:close()
+  return data
+end
+
+-- Events as written and read back, without the problems list (a written file has none).
+local function reread(events, options)
+  return assert(scorlane.eventsbytes(scorlane.write(events, options)), "written bytes give no events")
+end
+
+-- Round trips -----------------------------------------------------------------------
+
+local dataDir = (arg[0]:match("^(.*)[/\\]") or ".") .. "/../data/"
+local files = { dataDir .. "../../examples/demo.mid", dataDir .. "chinese-lyrics-gbk-bends.mid",
+                dataDir .. "chinese-lyrics-utf8.mid", dataDir .. "sysex.mid",
+                dataDir .. "test-c-major-scale.mid" }
+for i = 3, #arg do files[#files + 1] = arg[i] end
+
+local sameBytes, sameBytesEitherWay, complete, songs = 0, 0, 0, 0
+for _, path in ipairs(files) do
+  local name = path:match("[^/\\]+$")
+  local bytes = readAll(path)
+  local events = scorlane.eventsbytes(bytes)
+  if events and #events.problems == 0 then
+    complete = complete + 1
+    local plain, running = scorlane.write(events), scorlane.write(events, { runningstatus = true })
+    local d = F.difference(events, scorlane.eventsbytes(plain))
+    check("events(write(e)) equals e: " .. name, d == nil, d)
+    d = F.difference(events, scorlane.eventsbytes(running))
+    check("with running status too: " .. name, d == nil, d)
+    check("running status takes no more bytes: " .. name, #running <= #plain, #running .. " > " .. #plain)
+    if plain == bytes then sameBytes = sameBytes + 1 end
+    if plain == bytes or running == bytes then sameBytesEitherWay = sameBytesEitherWay + 1 end
+  end
+  local song = scorlane.loadbytes(bytes)
+  if song then
+    songs = songs + 1
+    local ok, back = pcall(function() return scorlane.loadbytes(scorlane.write(scorlane.fromsong(song))) end)
+    local d
+    if ok then d = F.difference(song, back) else d = tostring(back) end
+    check("load(write(fromsong(song))) equals song: " .. name, d == nil, d)
+  end
+end
+print(string.format("round trips: %d complete files of %d; byte for byte %d (plain), %d (plain or "
+                    .. "running status); %d songs", complete, #files, sameBytes, sameBytesEitherWay, songs))
+
+do  -- Random songs: every bend value, bend ranges, tempos, meters, texts and notes
+  -- at shared ticks, read into a table and written back from it.
+  math.randomseed(7)
+  for round = 1, 40 do
+    local events = { header = { format = 1, resolution = 96 } }
+    for t = 1, math.random(1, 4) do
+      local list, time = {}, 0
+      for _ = 1, math.random(0, 80) do
+        time = time + (math.random() < 0.4 and 0 or math.random(0, 200))
+        local r, event = math.random(), nil
+        if r < 0.4 then
+          event = { kind = "noteon", channel = math.random(0, 15), notenum = math.random(40, 50),
+                    velocity = math.random(0, 127) }
+        elseif r < 0.6 then
+          event = { kind = "noteoff", channel = math.random(0, 15), notenum = math.random(40, 50) }
+        elseif r < 0.75 then
+          event = { kind = "pitchbend", channel = 0, value = math.random(0, 16383) }
+        elseif r < 0.8 then
+          event = { kind = "controlchange", channel = 0, controller = ({ 6, 38, 100, 101 })[math.random(4)],
+                    value = math.random(0, 24) }
+        elseif r < 0.85 then
+          event = { kind = "tempo", tempo = math.random(1, 16777215) }
+        elseif r < 0.9 then
+          event = { kind = "timesignature", numerator = math.random(1, 12), denominator = 2 ^ math.random(0, 5) }
+        else
+          event = { kind = ({ "lyric", "marker", "text" })[math.random(3)], text = "t" .. math.random(99) }
+        end
+        event.time = time
+        list[#list + 1] = event
+      end
+      events[t] = list
+    end
+    local song = assert(scorlane.loadbytes(scorlane.write(events)))
+    local back = scorlane.loadbytes(scorlane.write(scorlane.fromsong(song)))
+    local d = F.difference(song, back)
+    if d then
+      check("random song " .. round .. " comes back from its table", false, d)
+      break
+    end
+  end
+  check("random songs come back from their tables", true)
+end
+
+-- What the writer decides ------------------------------------------------------------
+
+do  -- Deltas come from the ticks: time wins over delta; delta counts where time is absent.
+  local back = reread({ { { time = 10, delta = 99, kind = "tempo", tempo = 500000 },
+                          { delta = 5, kind = "endoftrack" } } })
+  same("time wins, delta counts without one", { { 10, 10 }, { 15, 5 } },
+       { { back[1][1].time, back[1][1].delta }, { back[1][2].time, back[1][2].delta } })
+  -- Ticks that wrapped at 2^32, as a reader gives them, are taken where the delta says so.
+  local long = {}
+  for k = 1, 16 do long[k] = { time = k * 0x0FFFFFFF, kind = "port", port = 1 } end
+  long[17] = { time = 50, delta = 66, kind = "endoftrack" }
+  back = reread({ long })
+  same("ticks that wrapped", { 4294967280, 50, 66 }, { back[1][16].time, back[1][17].time, back[1][17].delta })
+  local ok, message = pcall(scorlane.write, { { long[1], { time = 50, kind = "endoftrack" } } })
+  check("a tick before the last without the delta of a wrap raises", not ok and
+        tostring(message):find("time 50 is before the previous event's 268435455", 1, true), message)
+end
+
+do  -- A track without an end gets one at its last tick; one with an end keeps it.
+  local back = reread({ { { time = 7, kind = "noteon", channel = 0, notenum = 60, velocity = 9 } },
+                        { { time = 0, kind = "endoftrack" }, { time = 3, kind = "lyric", text = "a" } } })
+  same("an end of track is added only where there is none",
+       { "noteon", "endoftrack", 7, "endoftrack", "lyric" },
+       { back[1][1].kind, back[1][2].kind, back[1][2].time, back[2][1].kind, back[2][2].kind })
+  same("defaults: format 1 for two tracks, 480 ticks per quarter",
+       { format = 1, trackcount = 2, division = 480, resolution = 480 }, back.header)
+end
+
+do  -- Running status is left out after a channel message of the same status only.
+  local events = { { { time = 0, kind = "noteon", channel = 0, notenum = 60, velocity = 1 },
+                     { time = 0, kind = "noteon", channel = 0, notenum = 61, velocity = 1 },
+                     { time = 0, kind = "lyric", text = "x" },
+                     { time = 0, kind = "noteon", channel = 0, notenum = 62, velocity = 1 },
+                     { time = 0, kind = "endoftrack" } } }
+  same("running status bytes", hex("00 90 3c 01  00 3d 01  00 ff 05 01 'x'  00 90 3e 01  00 ff 2f 00"),
+       scorlane.write(events, { runningstatus = true }):sub(23))
+  same("without the option every status is written",
+       hex("00 90 3c 01  00 90 3d 01  00 ff 05 01 'x'  00 90 3e 01  00 ff 2f 00"),
+       scorlane.write(events):sub(23))
+end
+
+do  -- Chunks of other types go back after their tracks; a time code stays a time code.
+  local back = reread({ header = { fps = 25, ticksperframe = 40 },
+                        { { time = 0, kind = "endoftrack" } },
+                        chunks = { { tag = "XFIH", data = "abc", after = 0 }, { tag = "Junk", data = "", after = 1 } } })
+  same("chunks and a time code", { { tag = "XFIH", data = "abc", after = 0 }, { tag = "Junk", data = "", after = 1 } },
+       back.chunks)
+  same("time code header", { format = 0, trackcount = 1, division = 0xE728, fps = 25, ticksperframe = 40 },
+       back.header)
+end
+
+-- Bad input ----------------------------------------------------------------------------
+
+local function one(event) return { { event } } end
+local note = function(fields)
+  local event = { time = 0, kind = "noteon", channel = 0, notenum = 60, velocity = 64 }
+  for k, v in pairs(fields) do event[k] = v end
+  return event
+end
+local errorCases = {  -- what, events, message
+  { "a key out of range", { {}, { note({}), note({ notenum = 300 }) } },
+    "track 2, event 2: notenum 300 is not 0-127" },
+  { "a channel out of range", one(note({ channel = 16 })), "track 1, event 1: channel 16 is not 0-15" },
+  { "a velocity not a whole number", one(note({ velocity = 1.5 })), "velocity 1.5 is not 0-127" },
+  { "a field of the wrong type", one(note({ notenum = "60" })), "notenum is string, not a number" },
+  { "a missing field", one({ time = 0, kind = "programchange", channel = 1 }), "program is nil, not a number" },
+  { "ticks going backwards", { { note({ time = 10 }), note({ time = 5 }) } },
+    "track 1, event 2: time 5 is before the previous event's 10" },
+  { "a tempo of 0", one({ time = 0, kind = "tempo", tempo = 0 }), "tempo 0 is not 1-16777215" },
+  { "a tempo above three bytes", one({ time = 0, kind = "tempo", tempo = 16777216 }),
+    "tempo 16777216 is not 1-16777215" },
+  { "a text that is not a string", one({ time = 0, kind = "lyric", text = 5 }), "text is number, not a string" },
+  { "an unknown kind", one({ time = 0, kind = "noteonn" }), "track 1, event 1: unknown kind 'noteonn'" },
+  { "a kind that is not a string", one({ time = 0 }), "kind is nil, not a string" },
+  { "an event that is not a table", { { 42 } }, "track 1, event 1: not a table" },
+  { "bend and value that disagree", one({ time = 0, kind = "pitchbend", channel = 0, value = 0, bend = 0 }),
+    "value 0 and bend 0 disagree" },
+  { "an extra byte while omni is on", one({ time = 0, kind = "controlchange", channel = 0, controller = 126,
+                                            value = 1, extra = 0 }), "extra is written only" },
+  { "a denominator that is no power of two",
+    one({ time = 0, kind = "timesignature", numerator = 3, denominator = 6 }), "denominator is not a power of two" },
+  { "a key signature of eight sharps", one({ time = 0, kind = "keysignature", sharps = 8 }), "sharps 8 is not -7-7" },
+  { "a header field out of range", { header = { resolution = 40000 }, {} }, "header: resolution 40000 is not 0-32767" },
+  { "a chunk without a tag", { {}, chunks = { { data = "" } } }, "chunk 1: tag is not a string of 4 bytes" },
+  { "not a table", 42, "bad argument #1 to 'write' (table expected, got number)" },
+}
+for _, case in ipairs(errorCases) do
+  local ok, message = pcall(scorlane.write, case[2])
+  check("error: " .. case[1], not ok and tostring(message):find(case[3], 1, true), message)
+end
+
+do  -- A system-exclusive message longer than a length can say would make the file unreadable.
+  local ok, message = pcall(scorlane.write, one({ time = 0, kind = "sysex", data = ("\0"):rep(0x10000000) }))
+  check("error: system exclusive too long for a file",
+        not ok and tostring(message):find("data of 268435456 bytes is longer than a file can say", 1, true), message)
+end
+
+-- Saving --------------------------------------------------------------------------------
+
+do
+  local path = os.tmpname()
+  local song = scorlane.events(files[1])
+  check("save returns true", scorlane.save(song, path) == true)
+  same("save writes what write gives", scorlane.write(song), readAll(path))
+  -- Bad input raises, and the file stays as it was.
+  local ok = pcall(scorlane.save, one(note({ notenum = 300 })), path)
+  check("save of bad input raises and leaves the file", not ok and readAll(path) == scorlane.write(song))
+  local saved, message = scorlane.save(song, F.missingFile)
+  check("save into a missing folder: nil and a message", saved == nil and type(message) == "string"
+        and message:find("missing.mid", 1, true), message)
+  os.remove(path)
+  local ok2, message2 = pcall(scorlane.save, song, 42)
+  check("save to a number raises", not ok2 and tostring(message2):find("bad argument #2 to 'save'", 1, true), message2)
+end
+
+-- The builder, as the README shows it --------------------------------------------------
+
+do
+  local path = os.tmpname()
+  local song = scorlane.builder(480)
+  local lead = song:track("Lead"):tempo(0, 100):meter(0, 3, 4):program(0, 0, 73)
+  for i, key in ipairs({ 67, 69, 71 }) do lead:note((i - 1) * 480, 0, key, 96, 480) end
+  lead:lyric(0, "Hel"):lyric(480, "lo "):lyric(960, "you")
+  assert(song:save(path))
+  local loaded = scorlane.load(path)
+  os.remove(path)
+  same("a built song loads back", { 3, 100, 3, 4, "lo ", "Lead", 1440, 0, 960, 1440 },
+       { #loaded[1], loaded.bpm[1].bpm, loaded.beat[1].beat, loaded.beat[1].denom, loaded.lyric[2].text,
+         loaded[1].trackname, loaded[1].trackend, loaded[1][1].noteon, loaded[1][3].noteon, loaded[1][3].noteoff })
+end
+
+F.finish()
