@@ -25,6 +25,7 @@ for interpreter in lua5.1 luajit; do
   run "$interpreter" tests/lua/result_table_test.lua "$build/scorlane.so"
   run "$interpreter" tests/lua/events_test.lua lua "$build"
   run "$interpreter" tests/lua/module_test.lua lua "$build"
+  run "$interpreter" tests/lua/writer_test.lua lua "$build"
   for song in examples/demo.mid tests/data/*.mid; do
     run "$interpreter" examples/demo.lua "$song"
   done

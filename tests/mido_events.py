@@ -2,7 +2,11 @@
 """Reads MIDI files with mido, an independent reader, and checks that every
 track's events equal Scorlane's, field by field.
 
-    mido_events.py INTERPRETER NATIVE_DIR FILE_OR_FOLDER...
+    mido_events.py [--written] INTERPRETER NATIVE_DIR FILE_OR_FOLDER...
+
+With --written, the files are first read by Scorlane and written back by it
+(once plainly, once with running status), and the files it wrote are compared:
+an independent reader must see in them the events Scorlane sees.
 
 Files mido refuses are passed over and counted. mido's reading differs from
 ours only on damaged files (a data byte after a system-exclusive message, say):
@@ -10,8 +14,10 @@ a file whose events differ counts as failed unless our reading reported a
 problem in it, in which case it is listed as damaged.
 """
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import mido
 from mido.midifiles.meta import _key_signature_encode, _smpte_framerate_encode
@@ -140,7 +146,11 @@ def our_reading(interpreter, native_dir, paths):
 
 
 def main():
-    interpreter, native_dir, *sources = sys.argv[1:]
+    arguments = sys.argv[1:]
+    written = arguments[:1] == ['--written']
+    if written:
+        arguments = arguments[1:]
+    interpreter, native_dir, *sources = arguments
     paths = []
     for source in sources:
         if os.path.isdir(source):
@@ -150,6 +160,22 @@ def main():
         elif os.path.exists(source):
             paths.append(source)
     paths.sort()
+    if written:
+        out = tempfile.mkdtemp()
+        try:
+            for flag, folder in (([], 'plain'), (['--running'], 'running')):
+                os.mkdir(os.path.join(out, folder))
+                subprocess.run([*interpreter.split(), os.path.join(HERE, 'lua', 'write_files.lua'),
+                                native_dir, os.path.join(out, folder), *flag, *paths], check=True)
+            paths = sorted(os.path.join(out, folder, name) for folder in ('plain', 'running')
+                           for name in os.listdir(os.path.join(out, folder)))
+            return compare(interpreter, native_dir, paths)
+        finally:
+            shutil.rmtree(out)
+    return compare(interpreter, native_dir, paths)
+
+
+def compare(interpreter, native_dir, paths):
     ours, problems = our_reading(interpreter, native_dir, paths)
     passed = failed = refused = damaged = 0
     for path in paths:
