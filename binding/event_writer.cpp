@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -13,6 +14,7 @@ extern "C" {
 #include "binding/event_keys.h"
 #include "binding/event_table.h"
 #include "reader/chunks.h"
+#include "reader/event_walk.h"
 #include "reader/track_event_walker.h"
 #include "writer/file_output.h"
 #include "writer/smf_writer.h"
@@ -233,8 +235,13 @@ class EventsReader {
       lua_getfield(L_, chunk, "tag");
       size_t tagSize = 0;
       const char* tag = lua_type(L_, -1) == LUA_TSTRING ? lua_tolstring(L_, -1, &tagSize) : nullptr;
-      if (tag == nullptr || tagSize != kTagSize) {
-        std::snprintf(what, sizeof what, "chunk %d: tag is not a string of 4 bytes", next);
+      // A reader knows a chunk by a tag of four printable characters; one
+      // tagged as a track would be read as one.
+      if (tag == nullptr || tagSize != kTagSize ||
+          !IsChunkTag(reinterpret_cast<const uint8_t*>(tag)) ||
+          std::memcmp(tag, kTrackTag, kTagSize) == 0) {
+        std::snprintf(what, sizeof what,
+                      "chunk %d: tag is not 4 printable characters other than MTrk", next);
         Fail(what);
       }
       lua_pop(L_, 1);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "reader/chunks.h"
 #include "reader/event_record.h"
@@ -38,8 +39,13 @@ bool WalkEvents(const uint8_t* bytes, size_t size, Sink& sink) {
   size_t position = header.firstChunk;
   int32_t tracks = 0;
   while (position < size) {
+    // A chunk of another type where a chunk starts is kept as it is, before
+    // the track chunk tag is looked for among stray bytes: a length byte and
+    // data that happen to spell "MTrk" must not turn a chunk into a track.
+    const bool unknownChunk = size - position >= kChunkHeaderSize && IsChunkTag(bytes + position) &&
+                              std::memcmp(bytes + position, kTrackTag, kTagSize) != 0;
     TrackChunk chunk;
-    if (FindTrackChunk(bytes, size, position, &chunk)) {
+    if (!unknownChunk && FindTrackChunk(bytes, size, position, &chunk)) {
       ++tracks;
       if (chunk.at > position) sink.Problem(EventProblem::kStrayBytes, tracks, position);
       const uint8_t* data = bytes + chunk.at + kChunkHeaderSize;
@@ -53,7 +59,7 @@ bool WalkEvents(const uint8_t* bytes, size_t size, Sink& sink) {
       position = chunk.next;
       continue;
     }
-    if (size - position < kChunkHeaderSize || !IsChunkTag(bytes + position)) {
+    if (!unknownChunk) {
       sink.Problem(EventProblem::kJunk, 0, position);
       break;
     }

@@ -14,7 +14,7 @@ scripts/install_deps.sh clang libclang-rt-14-dev
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DSCORLANE_FUZZ=ON -DSCORLANE_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_load fuzz_lua fuzz_events >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_load fuzz_lua fuzz_events fuzz_roundtrip >/dev/null
 
 findings=$build/findings
 rm -rf "$findings" && mkdir -p "$findings"
@@ -23,7 +23,7 @@ options=(-dict=fuzz/midi.dict -max_len=8192 -timeout=10 -rss_limit_mb=2048 -prin
 
 status=0
 printf '%-10s %12s %10s %8s %8s %9s\n' target executions corpus cov ft findings
-for target in fuzz_load fuzz_lua fuzz_events; do
+for target in fuzz_load fuzz_lua fuzz_events fuzz_roundtrip; do
   binary=$build/fuzz/$target
   work=$build/corpus-$target
   rm -rf "$work" && mkdir -p "$work"

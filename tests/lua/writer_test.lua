@@ -183,7 +183,8 @@ local errorCases = {  -- what, events, message
     one({ time = 0, kind = "timesignature", numerator = 3, denominator = 6 }), "denominator is not a power of two" },
   { "a key signature of eight sharps", one({ time = 0, kind = "keysignature", sharps = 8 }), "sharps 8 is not -7-7" },
   { "a header field out of range", { header = { resolution = 40000 }, {} }, "header: resolution 40000 is not 0-32767" },
-  { "a chunk without a tag", { {}, chunks = { { data = "" } } }, "chunk 1: tag is not a string of 4 bytes" },
+  { "a chunk without a tag", { {}, chunks = { { data = "" } } }, "chunk 1: tag is not 4 printable characters other than MTrk" },
+  { "a chunk tagged as a track", { {}, chunks = { { tag = "MTrk", data = "" } } }, "other than MTrk" },
   { "not a table", 42, "bad argument #1 to 'write' (table expected, got number)" },
 }
 for _, case in ipairs(errorCases) do
