@@ -9,6 +9,8 @@
 //   e/f, the median of the rounds' ratios;
 //   (g) eventsbytes(data), and g/e: bytes against path;
 //   (h) load(path) and (i) loadbytes(data), and i/h;
+//   (j) write(events) of the events (e) gave, and j/e and j/h: the write
+//       against the two loads;
 //   the Lua memory the event lists take, in bytes per event.
 // (e) to (i) are medians of rounds, in which the steps take turns at going
 // first; a full garbage collection precedes each timed step and is not timed.
@@ -131,6 +133,25 @@ double TimeCall(lua_State* L, int caller, const char* function, const std::strin
   return seconds;
 }
 
+// Writes the events of `bytes`, read beforehand and not timed, as a script does.
+double TimeWrite(lua_State* L, int caller, const std::string& bytes) {
+  lua_pushvalue(L, caller);
+  lua_getfield(L, 1, "write");
+  lua_getfield(L, 1, "eventsbytes");
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  lua_call(L, 1, 1);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  const auto start = Clock::now();
+  lua_call(L, 2, 1);
+  const double seconds = Seconds(start);
+  if (!lua_isstring(L, -1)) {
+    std::fprintf(stderr, "write: no bytes\n");
+    std::exit(1);
+  }
+  lua_pop(L, 1);
+  return seconds;
+}
+
 double TimeFloor(lua_State* L, const Recording& recording) {
   lua_gc(L, LUA_GCCOLLECT, 0);
   const auto start = Clock::now();
@@ -162,14 +183,14 @@ double ResultBytes(lua_State* L, int caller, const char* function, const std::st
 
 void Measure(const std::string& name, const std::vector<std::string>& paths, int rounds) {
   std::vector<Song> songs;
-  size_t events = 0;
+  size_t eventCount = 0;
   double megabytes = 0;
   for (const std::string& path : paths) {
     Song song{path, ReadFile(path), {}};
     const auto* bytes = reinterpret_cast<const uint8_t*>(song.bytes.data());
     scorlane::EventRecordSink<Recording> sink(song.recording, bytes, song.bytes.size());
     if (!scorlane::WalkEvents(bytes, song.bytes.size(), sink)) continue;
-    events += song.recording.events;
+    eventCount += song.recording.events;
     megabytes += static_cast<double>(song.bytes.size()) / 1e6;
     songs.push_back(std::move(song));
   }
@@ -183,8 +204,9 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
   // The steps take turns at going first: on this kind of machine a step that
   // follows another pays for the pages the one before gave back, and a fixed
   // order would charge that to one step alone.
-  constexpr int kSteps = 5;
-  std::vector<double> e, f, ef, g, h, i;
+  constexpr int kSteps = 6;
+  std::vector<double> e, f, ef, g, h, i, j;
+
   for (int round = 0; round < rounds; ++round) {
     double t[kSteps] = {};
     for (const Song& song : songs) {
@@ -195,12 +217,13 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
           case 1: t[1] += TimeCall(L, caller, "events", song.path); break;
           case 2: t[2] += TimeCall(L, caller, "eventsbytes", song.bytes); break;
           case 3: t[3] += TimeCall(L, caller, "load", song.path); break;
-          default: t[4] += TimeCall(L, caller, "loadbytes", song.bytes); break;
+          case 4: t[4] += TimeCall(L, caller, "loadbytes", song.bytes); break;
+          default: t[5] += TimeWrite(L, caller, song.bytes); break;
         }
       }
     }
     f.push_back(t[0]), e.push_back(t[1]), ef.push_back(t[1] / t[0]), g.push_back(t[2]);
-    h.push_back(t[3]), i.push_back(t[4]);
+    h.push_back(t[3]), i.push_back(t[4]), j.push_back(t[5]);
   }
   size_t largest = 0;
   for (size_t s = 1; s < songs.size(); ++s) {
@@ -208,11 +231,12 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
   }
   const double perEvent = ResultBytes(L, caller, "eventsbytes", songs[largest].bytes) /
                           static_cast<double>(songs[largest].recording.events);
-  std::printf("%-8s %-11s %6zu %7.1f %10zu %9.1f %9.1f %6.3f %9.1f %6.3f %9.1f %9.1f %6.3f %7.0f %6d\n",
-              SCORLANE_BENCH_INTERPRETER, name.c_str(), songs.size(), megabytes, events,
+  std::printf("%-8s %-11s %6zu %7.1f %10zu %9.1f %9.1f %6.3f %9.1f %6.3f %9.1f %9.1f %6.3f %9.1f "
+              "%6.3f %6.3f %7.0f %6d\n",
+              SCORLANE_BENCH_INTERPRETER, name.c_str(), songs.size(), megabytes, eventCount,
               Median(e) * 1e3, Median(f) * 1e3, Median(ef), Median(g) * 1e3,
               Median(g) / Median(e), Median(h) * 1e3, Median(i) * 1e3, Median(i) / Median(h),
-              perEvent, rounds);
+              Median(j) * 1e3, Median(j) / Median(e), Median(j) / Median(h), perEvent, rounds);
   std::fflush(stdout);
   lua_close(L);
 }
@@ -253,9 +277,9 @@ int main(int argc, char** argv) {
       {"songs", MidiFilesUnder(dir + "/songs"), std::min(rounds, 3)},
       {"real-songs", MidiFilesUnder(argc > 3 ? argv[3] : ""), rounds * 3},
   };
-  std::printf("%-8s %-11s %6s %7s %10s %9s %9s %6s %9s %6s %9s %9s %6s %7s %6s\n", "lua", "set",
-              "files", "MB", "events", "(e) ms", "(f) ms", "e/f", "(g) ms", "g/e", "(h) ms",
-              "(i) ms", "i/h", "B/event", "rounds");
+  std::printf("%-8s %-11s %6s %7s %10s %9s %9s %6s %9s %6s %9s %9s %6s %9s %6s %6s %7s %6s\n",
+              "lua", "set", "files", "MB", "events", "(e) ms", "(f) ms", "e/f", "(g) ms", "g/e",
+              "(h) ms", "(i) ms", "i/h", "(j) ms", "j/e", "j/h", "B/event", "rounds");
   std::fflush(stdout);
   for (const Set& set : sets) {
     std::vector<std::string> files;

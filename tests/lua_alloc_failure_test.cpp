@@ -138,6 +138,48 @@ TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
   EXPECT_GT(noValues, 50);  // the sweep really went through the build
 }
 
+// write: the bytes, or nil and "not enough memory"; never an error.
+TEST(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
+  const Bytes song = MultiTrackSong();
+  int failures = 0;
+  bool succeeded = false;
+  for (long n = 0; !succeeded && n < 100000; ++n) {
+    SCOPED_TRACE(n);
+    Budget budget;
+    lua_State* L = lua_newstate(FailingAlloc, &budget);
+    ASSERT_NE(L, nullptr);
+    ASSERT_TRUE(lua_checkstack(L, 40));
+    lua_pushcfunction(L, TwoLevels);
+    lua_call(L, 0, 0);
+    lua_pushcfunction(L, luaopen_scorlane_core);
+    lua_call(L, 0, 1);
+    lua_getfield(L, -1, "write");
+    lua_getfield(L, -2, "eventsbytes");
+    lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+    lua_call(L, 1, 1);
+    lua_remove(L, 1);  // the module: [write, events]
+    budget.failFrom = budget.allocations + n;
+    const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    budget.failFrom = -1;
+    ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
+    if (lua_gettop(L) == 1) {
+      ASSERT_EQ(lua_type(L, 1), LUA_TSTRING);
+      size_t size = 0;
+      lua_tolstring(L, 1, &size);
+      EXPECT_GT(size, song.size() / 2);
+      succeeded = true;
+    } else {
+      ASSERT_EQ(lua_gettop(L), 2);
+      EXPECT_TRUE(lua_isnil(L, 1));
+      EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
+      ++failures;
+    }
+    lua_close(L);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failures, 4);  // the lists it makes, and the bytes
+}
+
 INSTANTIATE_TEST_SUITE_P(Functions, LuaAllocationFailure,
                          ::testing::Values(SweepCase{nullptr, false, false},
                                            SweepCase{"load", false, false},
