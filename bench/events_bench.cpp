@@ -12,8 +12,11 @@
 //   (j) write(events) of the events (e) gave, and j/e and j/h: the write
 //       against the two loads;
 //   the Lua memory the event lists take, in bytes per event.
-// (e) to (i) are medians of rounds, in which the steps take turns at going
-// first; a full garbage collection precedes each timed step and is not timed.
+// (e) to (j) are medians of rounds, each round in a child process of its own
+// with its steps taking turns at going first; a full garbage collection
+// precedes each timed call and is not timed. The C heap keeps the memory Lua
+// frees (see main).
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,13 +155,49 @@ double TimeWrite(lua_State* L, int caller, const std::string& bytes) {
   return seconds;
 }
 
+// Reads every record once, untimed: this machine's kernel reclaims memory left
+// cold between rounds (DAMON), and the floor must not pay for faulting its
+// records back in, which the call, reading the file's bytes, does not.
+uint32_t Touch(const Recording& recording) {
+  uint32_t sum = 0;
+  for (const Recording::Action& action : recording.actions) sum += action.record.time;
+  return sum;
+}
+
+volatile uint32_t touched = 0;
+
 double TimeFloor(lua_State* L, const Recording& recording) {
   lua_gc(L, LUA_GCCOLLECT, 0);
+  touched = touched + Touch(recording);  // a child's copy of the records is faulted in
   const auto start = Clock::now();
   BuildFloor(L, recording);
   const double seconds = Seconds(start);
   lua_pop(L, 1);
   return seconds;
+}
+
+// The seconds of one round's steps.
+struct Times {
+  double seconds[6];
+};
+
+// Runs `work` in a forked child and returns the times it gives back.
+template <typename Work>
+Times InChild(Work work) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const pid_t child = fork();
+  if (child == 0) {
+    const Times value = work();
+    if (write(fds[1], &value, sizeof value) != sizeof value) _exit(1);
+    _exit(0);
+  }
+  Times value{};
+  if (read(fds[0], &value, sizeof value) != sizeof value) std::abort();
+  waitpid(child, nullptr, 0);
+  close(fds[0]);
+  close(fds[1]);
+  return value;
 }
 
 double Median(std::vector<double> values) {
@@ -201,29 +240,35 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
   if (luaL_loadstring(L, "local f, x = ... return f(x)") != 0) std::abort();
   const int caller = lua_gettop(L);
 
-  // The steps take turns at going first: on this kind of machine a step that
-  // follows another pays for the pages the one before gave back, and a fixed
-  // order would charge that to one step alone.
+  // Each round runs in a child of its own, forked from this process, and its
+  // steps take turns at going first (over six rounds each step takes every
+  // place once): on this kind of machine a step pays for the memory the one
+  // before it gave back, or is spared it, and a fixed order would decide the
+  // ratios. Within a round, every step runs in the same process.
   constexpr int kSteps = 6;
   std::vector<double> e, f, ef, g, h, i, j;
-
   for (int round = 0; round < rounds; ++round) {
-    double t[kSteps] = {};
-    for (const Song& song : songs) {
-      for (int k = 0; k < kSteps; ++k) {
-        const int step = (k + round) % kSteps;
-        switch (step) {
-          case 0: t[0] += TimeFloor(L, song.recording); break;
-          case 1: t[1] += TimeCall(L, caller, "events", song.path); break;
-          case 2: t[2] += TimeCall(L, caller, "eventsbytes", song.bytes); break;
-          case 3: t[3] += TimeCall(L, caller, "load", song.path); break;
-          case 4: t[4] += TimeCall(L, caller, "loadbytes", song.bytes); break;
-          default: t[5] += TimeWrite(L, caller, song.bytes); break;
+    const Times t = InChild([&] {
+      Times times{};
+      for (const Song& song : songs) {
+        for (int k = 0; k < kSteps; ++k) {
+          const int step = (k + round) % kSteps;
+          double& total = times.seconds[step];
+          switch (step) {
+            case 0: total += TimeFloor(L, song.recording); break;
+            case 1: total += TimeCall(L, caller, "events", song.path); break;
+            case 2: total += TimeCall(L, caller, "eventsbytes", song.bytes); break;
+            case 3: total += TimeCall(L, caller, "load", song.path); break;
+            case 4: total += TimeCall(L, caller, "loadbytes", song.bytes); break;
+            default: total += TimeWrite(L, caller, song.bytes); break;
+          }
         }
       }
-    }
-    f.push_back(t[0]), e.push_back(t[1]), ef.push_back(t[1] / t[0]), g.push_back(t[2]);
-    h.push_back(t[3]), i.push_back(t[4]), j.push_back(t[5]);
+      return times;
+    });
+    const double* s = t.seconds;
+    f.push_back(s[0]), e.push_back(s[1]), ef.push_back(s[1] / s[0]), g.push_back(s[2]);
+    h.push_back(s[3]), i.push_back(s[4]), j.push_back(s[5]);
   }
   size_t largest = 0;
   for (size_t s = 1; s < songs.size(); ++s) {
@@ -263,7 +308,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 6;
+  // The C heap keeps what Lua frees, as in a game that has run a while: on
+  // this machine a page fault costs so much that which step happens to find
+  // the pages it needs already mapped would decide the figures.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 64 << 20);
   struct Set {
     std::string name;
     std::vector<std::string> files;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Generates the benchmark files (once), builds the benchmarks, and prints:
-# Scorlane against its table-building floor under lua5.1 and LuaJIT, the Lua
-# module's helpers against the load, the same files loaded by mido and
+# Scorlane against its table-building floor under lua5.1 and LuaJIT, the event
+# lists against theirs with loads from bytes and writes, the Lua module's
+# helpers against the load, the same files loaded by mido and
 # @tonejs/midi (installed now, outside the project's build), and loads of
 # hostile inputs.
 # Usage: bench/run.sh [--songs N] [--no-peers] [--files DIR] [--real DIR]
@@ -31,7 +32,8 @@ if [ ! -f "$files/large.mid" ] || [ "$(ls "$files/songs" 2>/dev/null | wc -l)" -
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCORLANE_BUILD_BENCH=ON \
   -DSCORLANE_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target scorlane load_bench_lua51 load_bench_luajit hostile_inputs \
+cmake --build build-bench -j "$(nproc)" --target scorlane load_bench_lua51 load_bench_luajit events_bench_lua51 events_bench_luajit \
+  hostile_inputs \
   >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
@@ -41,6 +43,12 @@ echo "Scorlane: (a) whole call, (b) load and parse, (c) table-building floor"
 [ -d "$real" ] || real=
 build-bench/bench/load_bench_lua51 "$files" 15 $real | tee build-bench/scorlane-lua51.txt
 build-bench/bench/load_bench_luajit "$files" 15 $real | tail -n +2 | tee build-bench/scorlane-luajit.txt
+
+echo
+echo "Event lists: (e) events(path), (f) their floor, (g) eventsbytes(data), (h) load(path),"
+echo "(i) loadbytes(data), (j) write(events); Lua memory per event"
+build-bench/bench/events_bench_lua51 "$files" 6 $real | tee build-bench/events-lua51.txt
+build-bench/bench/events_bench_luajit "$files" 6 $real | tail -n +2 | tee build-bench/events-luajit.txt
 
 echo
 echo "Helpers against the load of the same songs (CPU time, best round; window memory kept per note)"

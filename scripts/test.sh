@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lua_versions.sh
-scripts/install_deps.sh valgrind
+scripts/install_deps.sh valgrind python3-mido
 
 jobs=$(nproc 2>/dev/null || echo 2)
 run_suite() {  # build-dir, cmake options...
