@@ -23,15 +23,18 @@ EventRecord Raw(EventKind kind, uint8_t type, const uint8_t* body, uint32_t leng
   return record;
 }
 
-// The named kinds of the text types 2-9; type 1 and 10-15 are plain texts.
+// The kinds of the text types, by type: 2-9 have names of their own; type 1
+// and 10-15 are plain texts.
+constexpr EventKind kTextKinds[] = {
+    EventKind::kText,      EventKind::kText,           EventKind::kCopyright,
+    EventKind::kTrackName, EventKind::kInstrumentName, EventKind::kLyric,
+    EventKind::kMarker,    EventKind::kCuePoint,       EventKind::kProgramName,
+    EventKind::kDeviceName,
+};
+constexpr uint8_t kNamedTextTypes = sizeof(kTextKinds) / sizeof(kTextKinds[0]);
+
 EventKind TextKind(uint8_t type) {
-  static constexpr EventKind kNamed[] = {
-      EventKind::kText,       EventKind::kText,      EventKind::kCopyright,
-      EventKind::kTrackName,  EventKind::kInstrumentName, EventKind::kLyric,
-      EventKind::kMarker,     EventKind::kCuePoint,  EventKind::kProgramName,
-      EventKind::kDeviceName,
-  };
-  return type < sizeof(kNamed) / sizeof(kNamed[0]) ? kNamed[type] : EventKind::kText;
+  return type < kNamedTextTypes ? kTextKinds[type] : EventKind::kText;
 }
 
 // A meta with a fixed length decodes only at that length; otherwise it is
@@ -113,6 +116,24 @@ EventRecord MetaRecord(uint8_t type, const uint8_t* body, uint32_t length) {
       return Raw(EventKind::kSequencerSpecific, type, body, length);
     default:
       return Raw(EventKind::kMeta, type, body, length);
+  }
+}
+
+uint8_t MetaTypeOf(const EventRecord& record) {
+  for (uint8_t type = kMetaCopyright; type < kNamedTextTypes; ++type) {
+    if (kTextKinds[type] == record.kind) return type;
+  }
+  switch (record.kind) {
+    case EventKind::kSequenceNumber: return kMetaSequenceNumber;
+    case EventKind::kChannelPrefix: return kMetaChannelPrefix;
+    case EventKind::kPort: return kMetaPort;
+    case EventKind::kEndOfTrack: return kMetaEndOfTrack;
+    case EventKind::kTempo: return kMetaSetTempo;
+    case EventKind::kSmpteOffset: return kMetaSmpteOffset;
+    case EventKind::kTimeSignature: return kMetaTimeSignature;
+    case EventKind::kKeySignature: return kMetaKeySignature;
+    case EventKind::kSequencerSpecific: return kMetaSequencerSpecific;
+    default: return record.type;  // a plain text or a raw meta carries its own
   }
 }
 

@@ -82,6 +82,10 @@ EventRecord ChannelRecord(uint8_t status, uint8_t data1, uint8_t data2, int extr
 // A meta event's record from its type and its `length` bytes at `body`.
 EventRecord MetaRecord(uint8_t type, const uint8_t* body, uint32_t length);
 
+// The meta type a meta record is written with: its kind's, or, for a plain
+// text or a raw meta, the one it carries.
+uint8_t MetaTypeOf(const EventRecord& record);
+
 // What can be wrong with a file whose events are read anyway.
 enum class EventProblem : uint8_t {
   kCutOff,          // an event runs past the end of the bytes: the track ends before it

@@ -21,31 +21,6 @@ bool IsChannelKind(EventKind kind) { return kind <= EventKind::kPitchBend; }
 
 }  // namespace
 
-bool IsMetaKind(EventKind kind) { return kind >= EventKind::kSequenceNumber; }
-
-uint8_t MetaTypeOf(const EventRecord& record) {
-  switch (record.kind) {
-    case EventKind::kSequenceNumber: return kMetaSequenceNumber;
-    case EventKind::kCopyright: return kMetaCopyright;
-    case EventKind::kTrackName: return kMetaTrackName;
-    case EventKind::kInstrumentName: return 0x04;
-    case EventKind::kLyric: return kMetaLyric;
-    case EventKind::kMarker: return kMetaMarker;
-    case EventKind::kCuePoint: return 0x07;
-    case EventKind::kProgramName: return 0x08;
-    case EventKind::kDeviceName: return 0x09;
-    case EventKind::kChannelPrefix: return kMetaChannelPrefix;
-    case EventKind::kPort: return kMetaPort;
-    case EventKind::kEndOfTrack: return kMetaEndOfTrack;
-    case EventKind::kTempo: return kMetaSetTempo;
-    case EventKind::kSmpteOffset: return kMetaSmpteOffset;
-    case EventKind::kTimeSignature: return kMetaTimeSignature;
-    case EventKind::kKeySignature: return kMetaKeySignature;
-    case EventKind::kSequencerSpecific: return kMetaSequencerSpecific;
-    default: return record.type;  // text and raw metas carry their own
-  }
-}
-
 void SmfWriter::Header(uint16_t format, uint16_t trackCount, uint16_t division) {
   Raw(reinterpret_cast<const uint8_t*>(kHeaderTag), kTagSize);
   AppendBigEndian(&out_, kHeaderLength, 4);

@@ -57,10 +57,4 @@ class SmfWriter {
   bool omniOff_ = false;
 };
 
-// The meta type of a meta kind (text and raw metas carry their own).
-uint8_t MetaTypeOf(const EventRecord& record);
-
-// Whether the kind is a meta event.
-bool IsMetaKind(EventKind kind);
-
 }  // namespace scorlane
