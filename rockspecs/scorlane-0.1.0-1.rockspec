@@ -6,13 +6,16 @@ source = {
    tag = "v0.1.0",
 }
 description = {
-   summary = "Reads Standard MIDI Files into Lua tables: notes, bends, tempo and meter maps, lyrics.",
+   summary = "Reads and writes Standard MIDI Files as Lua tables: notes, every event, tempo and meter maps, lyrics.",
    detailed = [[
 Scorlane is a native library for Lua 5.1 to 5.4 and LuaJIT. scorlane.load(path) reads a
 Standard MIDI File and returns one nested table: every track's notes, pitch bends,
 name and end, the tempo and time-signature maps, lyrics, markers and texts, and
 the resolution. The module adds timing helpers: ticks to seconds and back, bars
 and beats, all notes in time order, and the notes sounding in a window of time.
+Its native module scorlane.core also gives every event of a file (programs,
+controllers, system exclusive, every meta event), reads songs held in a string in
+place, and writes songs back as Standard MIDI Files without loss.
 ]],
    license = "MIT",
 }
