@@ -32,7 +32,7 @@ if [ ! -f "$files/large.mid" ] || [ "$(ls "$files/songs" 2>/dev/null | wc -l)" -
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCORLANE_BUILD_BENCH=ON \
   -DSCORLANE_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target scorlane load_bench_lua51 load_bench_luajit events_bench_lua51 events_bench_luajit \
+cmake --build build-bench -j "$(nproc)" --target scorlane scorlane_core load_bench_lua51 load_bench_luajit events_bench_lua51 events_bench_luajit \
   hostile_inputs \
   >/dev/null
 
@@ -49,6 +49,11 @@ echo "Event lists: (e) events(path), (f) their floor, (g) eventsbytes(data), (h)
 echo "(i) loadbytes(data), (j) write(events); Lua memory per event"
 build-bench/bench/events_bench_lua51 "$files" 6 $real | tee build-bench/events-lua51.txt
 build-bench/bench/events_bench_luajit "$files" 6 $real | tail -n +2 | tee build-bench/events-luajit.txt
+echo "The same calls as a script makes them (CPU time, one process, medians of 6 rounds), the 1M-note file:"
+for interpreter in lua5.1 luajit; do
+  "$interpreter" bench/bytes_bench.lua build-bench 6 "$files/notes-1m.mid" |
+    if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
+done | tee build-bench/bytes.txt
 
 echo
 echo "Helpers against the load of the same songs (CPU time, best round; window memory kept per note)"
