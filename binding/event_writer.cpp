@@ -105,11 +105,17 @@ class EventsReader {
                double fallback) {
     strings_.Get(L_, key);
     lua_rawget(L_, table);
-    const int type = lua_type(L_, -1);
-    if (type == LUA_TNIL && optional) {
+    if (optional && lua_isnil(L_, -1)) {
       lua_pop(L_, 1);
       return fallback;
     }
+    return TakeWhole(name, low, high);
+  }
+
+  // The value at the top, which must be a whole number from `low` to `high`;
+  // popped.
+  double TakeWhole(const char* name, double low, double high) {
+    const int type = lua_type(L_, -1);
     char what[kMessageSize];
     if (type != LUA_TNUMBER) {
       std::snprintf(what, sizeof what, "%s is %s, not a number", name, lua_typename(L_, type));
@@ -440,15 +446,21 @@ class EventsReader {
   // says the ticks wrapped at 2^32, as a reader's do.
   uint32_t Time(int event) {
     const uint32_t previous = job_.writer->PreviousTime();
-    const bool hasDelta = Present(event, kKeyDelta);
-    const double delta = hasDelta ? Whole(event, kKeyDelta, "delta", 0, kMaxVarLen, false, 0) : 0;
-    if (!Present(event, kKeyTime)) return previous + static_cast<uint32_t>(delta);
-    const double time = Whole(event, kKeyTime, "time", 0, 4294967295.0, false, 0);
-    const uint32_t tick = static_cast<uint32_t>(time);
+    strings_.Get(L_, kKeyTime);
+    lua_rawget(L_, event);
+    if (lua_isnil(L_, -1)) {
+      lua_pop(L_, 1);
+      return previous + static_cast<uint32_t>(Whole(event, kKeyDelta, "delta", 0, kMaxVarLen, true, 0));
+    }
+    const uint32_t tick = static_cast<uint32_t>(TakeWhole("time", 0, 4294967295.0));
     char what[kMessageSize];
-    if (tick < previous && !(hasDelta && previous + static_cast<uint32_t>(delta) == tick)) {
-      std::snprintf(what, sizeof what, "time %u is before the previous event's %u", tick, previous);
-      Fail(what);
+    if (tick < previous) {
+      // Only a delta that says the ticks wrapped lets them go down.
+      const double delta = Whole(event, kKeyDelta, "delta", 0, kMaxVarLen, true, -1);
+      if (delta < 0 || previous + static_cast<uint32_t>(delta) != tick) {
+        std::snprintf(what, sizeof what, "time %u is before the previous event's %u", tick, previous);
+        Fail(what);
+      }
     }
     if (tick - previous > kMaxVarLen) {
       std::snprintf(what, sizeof what,
