@@ -232,7 +232,15 @@ class EventsReader {
         Fail(what);
       }
       lua_getfield(L_, chunk, "after");
-      const double after = lua_isnil(L_, -1) ? tracks : lua_tonumber(L_, -1);
+      double after = tracks;
+      if (!lua_isnil(L_, -1)) {
+        after = lua_type(L_, -1) == LUA_TNUMBER ? lua_tonumber(L_, -1) : -1;
+        if (!(after >= 0 && after <= tracks) || std::floor(after) != after) {
+          std::snprintf(what, sizeof what, "chunk %d: after is not a whole number 0-%d", next,
+                        static_cast<int>(tracks));
+          Fail(what);
+        }
+      }
       lua_pop(L_, 1);
       if (after > track) {
         lua_pop(L_, 1);

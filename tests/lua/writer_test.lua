@@ -184,6 +184,8 @@ local errorCases = {  -- what, events, message
   { "a key signature of eight sharps", one({ time = 0, kind = "keysignature", sharps = 8 }), "sharps 8 is not -7-7" },
   { "a header field out of range", { header = { resolution = 40000 }, {} }, "header: resolution 40000 is not 0-32767" },
   { "a chunk without a tag", { {}, chunks = { { data = "" } } }, "chunk 1: tag is not 4 printable characters other than MTrk" },
+  { "a chunk after a track that is not there", { {}, chunks = { { tag = "XFIH", data = "", after = 2 } } },
+    "chunk 1: after is not a whole number 0-1" },
   { "a chunk tagged as a track", { {}, chunks = { { tag = "MTrk", data = "" } } }, "other than MTrk" },
   { "not a table", 42, "bad argument #1 to 'write' (table expected, got number)" },
 }
