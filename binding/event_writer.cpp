@@ -267,6 +267,14 @@ class EventsReader {
         Fail(what);
       }
       lua_pop(L_, 1);
+      if (static_cast<uint64_t>(size) > 0xFFFFFFFFu) Fail("a chunk's data is longer than 4 GiB");
+      // Its tag, length and first bytes must not spell a track tag where a
+      // reader looks for one, or the chunk would come back as a track.
+      if (ReadsAsTrack(reinterpret_cast<const uint8_t*>(tag), static_cast<uint32_t>(size),
+                       reinterpret_cast<const uint8_t*>(data), size)) {
+        std::snprintf(what, sizeof what, "chunk %d would be read as a track chunk", next);
+        Fail(what);
+      }
       Grow(Append(job_, [&](SmfWriter& w) {
         w.Chunk(reinterpret_cast<const uint8_t*>(tag), reinterpret_cast<const uint8_t*>(data),
                 size);

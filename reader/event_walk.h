@@ -14,6 +14,22 @@
 
 namespace scorlane {
 
+// Whether a chunk of another type, its tag `tag`, its declared length
+// `length` and its first bytes `data` (`size` of them), would be read as a
+// track chunk: a track tag is looked for up to seven bytes after a chunk's
+// start, and the tag, the length and the data could spell one there.
+inline bool ReadsAsTrack(const uint8_t* tag, uint32_t length, const uint8_t* data, size_t size) {
+  uint8_t start[kChunkHeaderSize + 3] = {};
+  size_t count = 0;
+  for (size_t i = 0; i < kTagSize; ++i) start[count++] = tag[i];
+  for (int shift = 24; shift >= 0; shift -= 8) start[count++] = static_cast<uint8_t>(length >> shift);
+  for (size_t i = 0; i < size && i < 3; ++i) start[count++] = data[i];
+  for (size_t at = 0; at + kTagSize <= count; ++at) {
+    if (std::memcmp(start + at, kTrackTag, kTagSize) == 0) return true;
+  }
+  return false;
+}
+
 // Whether 4 bytes can be a chunk's tag: printable ASCII.
 inline bool IsChunkTag(const uint8_t* p) {
   for (size_t i = 0; i < kTagSize; ++i) {
@@ -39,13 +55,8 @@ bool WalkEvents(const uint8_t* bytes, size_t size, Sink& sink) {
   size_t position = header.firstChunk;
   int32_t tracks = 0;
   while (position < size) {
-    // A chunk of another type where a chunk starts is kept as it is, before
-    // the track chunk tag is looked for among stray bytes: a length byte and
-    // data that happen to spell "MTrk" must not turn a chunk into a track.
-    const bool unknownChunk = size - position >= kChunkHeaderSize && IsChunkTag(bytes + position) &&
-                              std::memcmp(bytes + position, kTrackTag, kTagSize) != 0;
     TrackChunk chunk;
-    if (!unknownChunk && FindTrackChunk(bytes, size, position, &chunk)) {
+    if (FindTrackChunk(bytes, size, position, &chunk)) {
       ++tracks;
       if (chunk.at > position) sink.Problem(EventProblem::kStrayBytes, tracks, position);
       const uint8_t* data = bytes + chunk.at + kChunkHeaderSize;
@@ -59,7 +70,7 @@ bool WalkEvents(const uint8_t* bytes, size_t size, Sink& sink) {
       position = chunk.next;
       continue;
     }
-    if (!unknownChunk) {
+    if (size - position < kChunkHeaderSize || !IsChunkTag(bytes + position)) {
       sink.Problem(EventProblem::kJunk, 0, position);
       break;
     }

@@ -186,6 +186,9 @@ local errorCases = {  -- what, events, message
   { "a chunk without a tag", { {}, chunks = { { data = "" } } }, "chunk 1: tag is not 4 printable characters other than MTrk" },
   { "a chunk after a track that is not there", { {}, chunks = { { tag = "XFIH", data = "", after = 2 } } },
     "chunk 1: after is not a whole number 0-1" },
+  { "a chunk whose length and data spell a track tag",
+    { {}, chunks = { { tag = "XFIH", data = "Trk" .. ("\0"):rep(0x4D - 3), after = 0 } } },
+    "chunk 1 would be read as a track chunk" },
   { "a chunk tagged as a track", { {}, chunks = { { tag = "MTrk", data = "" } } }, "other than MTrk" },
   { "not a table", 42, "bad argument #1 to 'write' (table expected, got number)" },
 }
