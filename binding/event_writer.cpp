@@ -28,6 +28,16 @@ constexpr uint16_t kDefaultResolution = 480;
 constexpr uint32_t kMaxTempo = 0xFFFFFF;  // three bytes of microseconds
 constexpr int32_t kMaxTracks = 0xFFFF;
 
+// Whether a size needs more than 32 bits: never where sizes have 32.
+template <typename Size>
+bool Beyond32Bits(Size size) {
+  if constexpr (sizeof(Size) > 4) {
+    return size > Size{0xFFFFFFFFu};
+  } else {
+    return false;
+  }
+}
+
 // What the worker does in one protected call.
 enum class Step { kWrite, kPushBytes };
 
@@ -267,7 +277,7 @@ class EventsReader {
         Fail(what);
       }
       lua_pop(L_, 1);
-      if (static_cast<uint64_t>(size) > 0xFFFFFFFFu) Fail("a chunk's data is longer than 4 GiB");
+      if (Beyond32Bits(size)) Fail("a chunk's data is longer than 4 GiB");
       // Its tag, length and first bytes must not spell a track tag where a
       // reader looks for one, or the chunk would come back as a track.
       if (ReadsAsTrack(reinterpret_cast<const uint8_t*>(tag), static_cast<uint32_t>(size),

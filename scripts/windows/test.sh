@@ -56,6 +56,18 @@ for arch in "${targets[@]}"; do
   if [ "$arch" = i686 ] && [ "$runs_32bit" = no ]; then
     echo "SKIPPED: this machine runs no 32-bit x86 programs (its kernel has no IA32 emulation)"
     skipped+=("$arch")
+    # The library's sources are still compiled for 32-bit Windows, warnings as
+    # errors, against the Lua 5.1 headers of the x64 hosts (the same headers):
+    # 32-bit sizes are where compilers warn. Linking needs the 32-bit Lua
+    # hosts, whose LuaJIT build runs 32-bit programs.
+    if [ -f build-windows/x86_64/hosts/include/lua.h ]; then
+      cmake -S . -B "$dir/objects" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
+        -DSCORLANE_WINDOWS_LUA="$PWD/build-windows/x86_64/hosts" -DSCORLANE_BUILD_TESTS=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      cmake --build "$dir/objects" -j "$(nproc 2>/dev/null || echo 2)" \
+        --target reader writer binding_core binding_export binding_module
+      echo "i686: the library compiles for 32-bit Windows (not linked, not run)"
+    fi
     continue
   fi
   dir=build-windows/$arch
