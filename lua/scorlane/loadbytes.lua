@@ -39,7 +39,7 @@ end
 -- with those bytes (no values when they are not a MIDI file). It raises an
 -- argument error when `data` is not a string, and returns nil and a message
 -- when the temporary file cannot be written.
-return function(load)
+local function makeLoadbytes(load)
   return function(data)
     if type(data) ~= "string" then
       error("bad argument #1 to 'loadbytes' (string expected, got " .. type(data) .. ")", 2)
@@ -65,3 +65,5 @@ return function(load)
     return song
   end
 end
+
+return makeLoadbytes

@@ -137,7 +137,7 @@ end
 --- All notes of all tracks in time order (by noteon; notes that start together
 -- keep track order, then file order). Returns the song's own note tables, and
 -- a parallel list of the track number (the key in the song) of each.
-return function(song)
+local function sortNotes(song)
   local withNotes, count = {}, 0
   for k = 1, #song do
     local notesInTrack = #song[k]
@@ -167,3 +167,5 @@ return function(song)
   end
   return notes, tracks
 end
+
+return sortNotes

@@ -1,7 +1,8 @@
 -- Ticks to seconds and back, and bars and beats, from a song's tempo and meter
 -- maps: scorlane.timing(song).
 
-local lastAtOrBefore = require("scorlane.search")
+local lastAtOrBefore = require("scorlane.search").lastAtOrBefore
+local secondsPerTick = require("scorlane.timebase")
 
 local floor, ceil, max = math.floor, math.ceil, math.max
 
@@ -73,26 +74,11 @@ function Timing:barTick(bar)
   return meter.tick + (bar - meter.bar) * meter.barTicks
 end
 
--- Seconds per tick: from the tempo for a metrical division, from the frame
--- rate for a time-code one (top bit set: -frames per second, ticks per frame;
--- -29 stands for 29.97 frames per second).
-local function secondsPerTickFunction(resolution)
-  if resolution >= 0x8000 then
-    local framesPerSecond = 256 - floor(resolution / 256)
-    if framesPerSecond == 29 then framesPerSecond = 30000 / 1001 end
-    local ticksPerFrame = resolution % 256
-    if ticksPerFrame == 0 then error("scorlane.timing: a time code of 0 ticks per frame has no tick length", 3) end
-    local perTick = 1 / (framesPerSecond * ticksPerFrame)
-    return function() return perTick end
-  end
-  if resolution <= 0 then error("scorlane.timing: a resolution of 0 has no tick length", 3) end
-  return function(bpm) return 60 / (bpm * resolution) end
-end
-
 -- Tempo segments as parallel lists: tick where each starts, seconds there,
 -- seconds per tick within it, and its tempo (nil under a time code).
 local function tempoSegments(song)
-  local perTick = secondsPerTickFunction(song.resolution)
+  local perTick, problem = secondsPerTick(song.resolution)
+  if not perTick then error("scorlane.timing: " .. problem, 3) end
   local timeCode = song.resolution >= 0x8000
   local ticks, seconds, perTicks = { 0 }, { 0 }, { perTick(DEFAULT_BPM) }
   local bpms = { not timeCode and DEFAULT_BPM or nil }
@@ -139,10 +125,12 @@ end
 --- Prepares the tempo and meter maps of a loaded song for the conversions
 -- above: linear time now, logarithmic time per conversion. Before the first
 -- tempo entry the tempo is 120 bpm; before the first meter, 4/4.
-return function(song)
+local function prepareTiming(song)
   local segmentTicks, segmentSeconds, segmentPerTick, segmentBpm = tempoSegments(song)
   local meters, meterTicks = meterSegments(song)
   return setmetatable({ segmentTicks = segmentTicks, segmentSeconds = segmentSeconds,
                         segmentPerTick = segmentPerTick, segmentBpm = segmentBpm, meters = meters,
                         meterTicks = meterTicks }, Timing)
 end
+
+return prepareTiming

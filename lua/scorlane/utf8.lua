@@ -66,7 +66,7 @@ end
 -- given and gives valid UTF-8; otherwise `text` read as Windows-1252. Always
 -- returns valid UTF-8 and never raises: a decoder that raises or gives
 -- anything else is passed over.
-return function(text, decode)
+local function toUtf8(text, decode)
   if type(text) ~= "string" then text = tostring(text) end
   if isUtf8(text) then return text end
   if decode then
@@ -75,3 +75,5 @@ return function(text, decode)
   end
   return (text:gsub("[\128-\255]", WINDOWS_1252))
 end
+
+return toUtf8

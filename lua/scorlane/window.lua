@@ -15,7 +15,9 @@
 local prepareTiming = require("scorlane.timing")
 local sortNotes = require("scorlane.notes")
 
-local floor, ceil = math.floor, math.ceil
+local firstAtOrAfter = require("scorlane.search").firstAtOrAfter
+
+local ceil, min = math.ceil, math.min
 local LAST_TICK = 2 ^ 32 - 1
 -- Notes per block of the latest-end index: a query scans at most one block's
 -- worth of notes more than it returns, and the index costs a sixteenth of a
@@ -76,33 +78,13 @@ function Window:sounding(from, to)
 
   -- Notes from the first one at or after startsFrom on count whatever their
   -- end; before it, only those that end late enough.
-  local low, high = 1, #notes
-  local firstLate = #notes + 1
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    if notes[middle].noteon >= startsFrom then
-      firstLate = middle
-      high = middle - 1
-    else
-      low = middle + 1
-    end
-  end
-  -- The first block with a note that may count: the blocks before it ended by
-  -- `from`.
-  local lastBlock = ceil(firstLate / BLOCK)
-  if lastBlock > ceil(#notes / BLOCK) then lastBlock = ceil(#notes / BLOCK) end
+  local firstLate = firstAtOrAfter(notes, startsFrom, "noteon")
+  -- The first block with a note that may count (the blocks before it ended by
+  -- `from`), and at the latest the block of firstLate.
+  local lateBlock = ceil(firstLate / BLOCK)
+  local lastBlock = min(lateBlock, ceil(#notes / BLOCK))
   if #blockLatest < lastBlock then extendIndex(self, lastBlock) end
-  local block = ceil(firstLate / BLOCK)
-  low, high = 1, lastBlock
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    if blockLatest[middle] >= endsFrom then
-      block = middle
-      high = middle - 1
-    else
-      low = middle + 1
-    end
-  end
+  local block = min(firstAtOrAfter(blockLatest, endsFrom, nil, lastBlock), lateBlock)
   local first = (block - 1) * BLOCK + 1
   local tracks, count = self.tracks, 0
   for i = first, #notes do
@@ -118,10 +100,14 @@ function Window:sounding(from, to)
 end
 
 --- Prepares a loaded song for window queries in seconds (what a rhythm game asks
--- every frame): linear time now, then a binary search and the notes found per query.
-return function(song)
-  local timing = prepareTiming(song)
+-- every frame): linear time now, then a binary search and the notes found per
+-- query. `timing`, when given, is the song's scorlane.timing(song), shared
+-- with the other helpers instead of prepared again.
+local function prepareWindow(song, timing)
+  timing = timing or prepareTiming(song)
   local notes, tracks = sortNotes(song)
   return setmetatable({ notes = notes, tracks = tracks, blockLatest = {}, timing = timing },
                       Window)
 end
+
+return prepareWindow

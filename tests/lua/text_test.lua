@@ -191,4 +191,102 @@ do  -- Bytes that are not UTF-8 are shown through the decoder, or as Windows-125
   same("decoded lyric", "decoded", lyrics(s, function() return "decoded" end)[1].text)
 end
 
+do  -- Which texts make a .kar words track: "@" headers, or marks on enough texts.
+  local function texts(list, track)
+    local out = {}
+    for i, text in ipairs(list) do out[i] = { text, (i - 1) * 240, track or 1 } end
+    return out
+  end
+  local function join(list, ...)
+    local out = {}
+    for _, part in ipairs({ list, ... }) do for _, e in ipairs(part) do out[#out + 1] = e end end
+    return out
+  end
+  local chords = { "C", "/Bb", "F", "mf", "Dm7", "G", "cresc.", "C", "Am", "F", "G7", "C",
+                   "F", "Bb", "C", "Gsus4", "G", "C", "Em", "Am", "F", "G", "C", "p", "C" }
+  local marked = { "\\Ma", "ry ", "had ", "a ", "/lit", "tle ", "lamb" }
+  local cases = {
+    { "one / among a track of chords is no karaoke", texts(chords), {} },
+    { "marks on 2 texts in 7, no headers", texts(marked), { "Mary had a ", "little lamb" } },
+    { "a single mark is not enough", texts({ "/Intro", "verse one", "verse two" }), {} },
+    { "a header makes the track with most texts the words track, tags left out",
+      join({ { "@KMIDI KARAOKE FILE", 0, 0 } }, texts({ "DURATION: 46", "Hel", "lo" }, 2),
+           texts({ "Comment" }, 1)), { "Hello" } },
+    { "the words track has the most marks, whatever its size",
+      join({ { "@KMIDI KARAOKE FILE", 0, 0 } }, texts(marked, 1),
+           texts({ "a", "b", "c", "d", "e", "f", "g", "h", "i", "/j" }, 2)),
+      { "Mary had a ", "little lamb" } },
+    { "marks tie: the track with more texts",
+      join(texts({ "/a", "/b" }, 1), texts({ "/c", "/d", "e" }, 2)), { "c", "de" } },
+    { "marks and texts tie: the earlier track",
+      join(texts({ "/x", "/y" }, 2), texts({ "/a", "/b" }, 1)), { "a", "b" } },
+  }
+  for _, case in ipairs(cases) do
+    local texts = {}
+    for i, line in ipairs(lyrics(song({ tracks = 3, text = case[2] }))) do texts[i] = line.text end
+    same(case[1], case[3], texts)
+  end
+end
+
+do  -- Chord symbols and beat slashes written as lyric events are no lyrics.
+  local function lyricList(list, track)
+    local out = {}
+    for i, text in ipairs(list) do out[i] = { text, (i - 1) * 240, track or 1 } end
+    return out
+  end
+  local chordTrack = lyricList({ "C#", "/", "/ ", " ", "F#m7", "/", "Bbmaj7", "C/E", "G7(b9)", "Dsus4" })
+  local function linesOf(options)
+    local out = {}
+    for i, line in ipairs(lyrics(song(options))) do out[i] = line.text end
+    return out
+  end
+  same("a track of chords and slashes", {}, linesOf({ lyric = chordTrack }))
+  same("words beside a chord track",
+       { "A man walks" }, linesOf({ tracks = 3, lyric = { chordTrack[1], chordTrack[2], chordTrack[5],
+         { "A ", 0, 2 }, { "man ", 240, 2 }, { "walks\r", 480, 2 } } }))
+  same("chord names as lyric events, the .kar words in texts",
+       { "Twin", "kle" }, linesOf({ lyric = chordTrack, text = lyricList({ "@TStar", "/Twin", "/kle" }, 2) }))
+  same("words that look like chords among others still sing",
+       { "Am I Bad? Be Good" }, linesOf({ lyric = lyricList({ "Am ", "I ", "Bad? ", "Be ", "Good" }) }))
+end
+
+do  -- Marks in combination, and at the end of a syllable.
+  local cases = {
+    { "a paragraph mark then a line mark", { "One\r", "\\/Two" }, { { "One", false }, { "Two", true } } },
+    { "a paragraph mark then a CR", { "One", "\\\rTwo" }, { { "One", false }, { "Two", true } } },
+    { "a mark alone before a line", { "One ", "/", "Two" }, { { "One ", false }, { "Two", false } } },
+    { "a paragraph mark alone", { "One", "\\", "/Two" }, { { "One", false }, { "Two", true } } },
+    { "a slash ending a syllable ends its line", { "are./", "Next" }, { { "are.", false }, { "Next", false } } },
+    { "a backslash ending one ends the paragraph", { "end\\ ", "New" }, { { "end", false }, { "New", true } } },
+    { "a slash inside a syllable stays", { "and/or" }, { { "and/or", false } } },
+  }
+  for _, case in ipairs(cases) do
+    local list = {}
+    for i, text in ipairs(case[2]) do list[i] = { text, (i - 1) * 240 } end
+    local got = {}
+    for i, line in ipairs(lyrics(song({ lyric = list }))) do got[i] = { line.text, line.paragraph } end
+    same(case[1], case[3], got)
+  end
+end
+
+do  -- A song of resolution 0 has no seconds: lines in tick order, none shown at a time.
+  local empty = song({})
+  empty.resolution = 0
+  same("no lyrics, no raise", {}, summary(lyrics(empty)))
+  local s = song({ tracks = 3, lyric = { { "Late\r", 900, 1 }, { "Early\r", 100, 2 } } })
+  s.resolution = 0
+  local lines = lyrics(s)
+  same("lines without seconds, by tick", { { "Early", 100, 3 }, { "Late", 900, 2 } },
+       { { lines[1].text, lines[1].tick, lines[1].track }, { lines[2].text, lines[2].tick, lines[2].track } })
+  same("no seconds", { nil, nil, nil }, { lines[1].start, lines[1].stop, lines[1].syllables[1].seconds })
+  check("no line at any time", lines:at(0) == nil and lines:at(1e9) == nil, "a line")
+end
+
+do  -- A prepared timing is used as given: here one of 60 bpm for a song of 120.
+  local s = song({ trackend = 960, lyric = { { "One\r", 0 }, { "Two\r", 480 } } })
+  local slow = require("scorlane.timing")(song({ bpm = { { bpm = 60, time = 0 } } }))
+  same("seconds from the given timing", { { "One", 0, 1.0, 2, false }, { "Two", 1.0, 2.0, 2, false } },
+       summary(lyrics(s, nil, slow)))
+end
+
 F.finish()
