@@ -162,7 +162,10 @@ end
 
 math.randomseed(20261212)
 local trackCounts = { 1, 2, 3, 4, 5, 8, 16, 17, 21, 70 }
-for _, trackCount in ipairs(trackCounts) do
+-- Each count twice: tracks in order (merged four at a time, in one pass or
+-- several), and with a track whose ticks wrapped (sorted by comparisons).
+for round = 1, 2 * #trackCounts do
+  local trackCount, wrapped = trackCounts[math.ceil(round / 2)], round % 2 == 0
   local tracks = {}
   for k = 1, trackCount do
     local list, tick = {}, math.random(0, 3) * 120
@@ -170,7 +173,7 @@ for _, trackCount in ipairs(trackCounts) do
       tick = tick + math.random(0, 2) * 120          -- chords and shared starts
       list[#list + 1] = note(tick, tick + math.random(0, 8) * 60, math.random(0, 127))
     end
-    if k % 7 == 3 then                               -- now and then a wrapped track
+    if wrapped and k == math.ceil(trackCount / 2) then  -- a track whose ticks wrapped
       list[#list + 1] = note(math.random(0, 600), math.random(600, 900))
     end
     tracks[k] = list
@@ -179,11 +182,13 @@ for _, trackCount in ipairs(trackCounts) do
                            { bpm = 200, time = 2500 } })
   local expectedNotes, expectedTracks = referenceNotes(s)
   local gotNotes, gotTracks = notes(s)
-  local name = trackCount .. " tracks"
+  local name = trackCount .. (wrapped and " tracks, one wrapped" or " tracks")
   check(name .. ": notes in order", sameList(expectedNotes, gotNotes) and
         sameList(expectedTracks, gotTracks), #gotNotes .. " notes")
 
-  local w, t = window(s), timing(s)
+  -- The window shares the timing it is given, or prepares its own.
+  local t = timing(s)
+  local w = wrapped and window(s) or window(s, t)
   local edges = { -1, 0 }
   for i = 1, #expectedNotes, 3 do
     edges[#edges + 1] = t:seconds(expectedNotes[i].noteon)
