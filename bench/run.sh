@@ -10,6 +10,8 @@
 # corpus beside the project, ../shared/midi-corpus, when it is there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
+interpreters=$(lua_interpreters "${LUA_VERSIONS[0]}")
 songs=2000
 peers=yes
 files=build-bench/files
@@ -50,7 +52,7 @@ echo "(i) loadbytes(data), (j) write(events); Lua memory per event"
 build-bench/bench/events_bench_lua51 "$files" 6 $real | tee build-bench/events-lua51.txt
 build-bench/bench/events_bench_luajit "$files" 6 $real | tail -n +2 | tee build-bench/events-luajit.txt
 echo "The same calls as a script makes them (CPU time, one process, medians of 6 rounds), the 1M-note file:"
-for interpreter in lua5.1 luajit; do
+for interpreter in $interpreters; do
   "$interpreter" bench/bytes_bench.lua build-bench 6 "$files/notes-1m.mid" |
     if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
 done | tee build-bench/bytes.txt
@@ -58,7 +60,7 @@ done | tee build-bench/bytes.txt
 echo
 echo "Helpers against the load of the same songs (CPU time, best round; window memory kept per note)"
 song_list=$(ls "$files"/songs/*.mid | paste -sd, -)
-for interpreter in lua5.1 luajit; do
+for interpreter in $interpreters; do
   "$interpreter" bench/helpers_bench.lua lua build-bench 5 large="$files/large.mid" \
     1M="$files/notes-1m.mid" | if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
   "$interpreter" bench/helpers_bench.lua lua build-bench 3 songs="$song_list" | tail -n +2

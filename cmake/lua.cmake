@@ -9,8 +9,24 @@
 # (only found off Windows, for the hosts and tests that embed Lua) and
 # SCORLANE_LUA_INTERPRETERS (the interpreters that run the Lua-level tests).
 
-set(SCORLANE_LUA_VERSION "5.1" CACHE STRING "Lua to build for: 5.1 (also LuaJIT), 5.2, 5.3 or 5.4")
-set_property(CACHE SCORLANE_LUA_VERSION PROPERTY STRINGS 5.1 5.2 5.3 5.4)
+# The versions and their interpreters, one line each in lua_versions.txt.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/lua_versions.txt _scorlane_lua_lines REGEX "^[0-9]")
+set(_scorlane_lua_versions "")
+foreach(_line IN LISTS _scorlane_lua_lines)
+  string(REGEX REPLACE "[ \t]*\\|.*$" "" _line "${_line}")
+  separate_arguments(_fields UNIX_COMMAND "${_line}")
+  list(POP_FRONT _fields _version)
+  list(APPEND _scorlane_lua_versions ${_version})
+  set(_scorlane_lua_interpreters_${_version} ${_fields})
+endforeach()
+
+list(GET _scorlane_lua_versions 0 _scorlane_lua_default)
+set(SCORLANE_LUA_VERSION "${_scorlane_lua_default}" CACHE STRING
+    "Lua to build for: one of ${_scorlane_lua_versions} (5.1 also serves LuaJIT)")
+set_property(CACHE SCORLANE_LUA_VERSION PROPERTY STRINGS ${_scorlane_lua_versions})
+if(NOT SCORLANE_LUA_VERSION IN_LIST _scorlane_lua_versions)
+  message(FATAL_ERROR "SCORLANE_LUA_VERSION ${SCORLANE_LUA_VERSION} is none of ${_scorlane_lua_versions}")
+endif()
 
 if(WIN32)
   # Windows hosts (lua51.dll, lua.exe, luajit.exe) built by
@@ -69,8 +85,4 @@ if(NOT WIN32)
   find_library(SCORLANE_LUA_LIBRARY NAMES lua${SCORLANE_LUA_VERSION} lua${_scorlane_lua_short})
 endif()
 
-if(SCORLANE_LUA_VERSION STREQUAL "5.1")
-  set(SCORLANE_LUA_INTERPRETERS lua5.1 luajit)
-else()
-  set(SCORLANE_LUA_INTERPRETERS lua${SCORLANE_LUA_VERSION})
-endif()
+set(SCORLANE_LUA_INTERPRETERS ${_scorlane_lua_interpreters_${SCORLANE_LUA_VERSION}})

@@ -2,15 +2,13 @@
 # machine gives for the demo song and the test files, against those of the
 # x86-64 Linux module, byte for byte (tests/lua/dump_tables.lua writes them).
 #   reference_tables DIR                  the x86-64 module's dump, into DIR/linux.dump
-#   compare_tables DIR MODULE COMMAND...  COMMAND runs a Lua interpreter; counts into
-#                                         tables_passed and tables_failed
+#   compare_tables DIR MODULE COMMAND...  COMMAND runs a Lua interpreter; counted by tally
+#                                         (scripts/common.sh), reported by tally_report
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 tables_songs=(examples/demo.mid tests/data/*.mid)
-tables_passed=0
-tables_failed=0
 
 reference_tables() {
-  cmake -S . -B build >/dev/null
-  cmake --build build --target scorlane >/dev/null
+  build_targets build "" scorlane
   lua5.1 tests/lua/dump_tables.lua build/scorlane.so "${tables_songs[@]}" >"$1/linux.dump"
 }
 
@@ -19,10 +17,5 @@ compare_tables() {
   shift 2
   "$@" tests/lua/dump_tables.lua "$module" "${tables_songs[@]}" </dev/null 2>/dev/null |
     tr -d '\r' >"$dir/other.dump" || true
-  if [ -s "$dir/other.dump" ] && cmp -s "$dir/linux.dump" "$dir/other.dump"; then
-    tables_passed=$((tables_passed + 1))
-  else
-    tables_failed=$((tables_failed + 1))
-    echo "FAIL: $* gives other tables than Linux x86-64"
-  fi
+  tally "$* gives the tables of Linux x86-64" cmp -s "$dir/linux.dump" "$dir/other.dump"
 }

@@ -4,6 +4,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install_deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc 2>/dev/null || echo 2)" --target scorlane scorlane_core >/dev/null
+source "$root/scripts/common.sh"
+build_targets "$root/build" "-DCMAKE_BUILD_TYPE=RelWithDebInfo" scorlane scorlane_core
 exec lua5.1 "$root/examples/demo.lua" "$@"

@@ -12,9 +12,10 @@ merge=${2:-}
 scripts/install_deps.sh clang libclang-rt-14-dev
 
 build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DSCORLANE_FUZZ=ON -DSCORLANE_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_load fuzz_lua fuzz_events fuzz_roundtrip >/dev/null
+source scripts/common.sh
+CC=clang CXX=clang++ build_targets "$build" \
+  "-DSCORLANE_FUZZ=ON -DSCORLANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+  fuzz_load fuzz_lua fuzz_events fuzz_roundtrip
 
 findings=$build/findings
 rm -rf "$findings" && mkdir -p "$findings"

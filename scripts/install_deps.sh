@@ -3,7 +3,7 @@
 # Usage: scripts/install_deps.sh [extra packages...]
 set -euo pipefail
 
-source "$(dirname "$0")/lua_versions.sh"
+source "$(dirname "$0")/common.sh"
 packages=(cmake make g++ pkg-config libgtest-dev "$@")
 for version in "${LUA_VERSIONS[@]}"; do
   read -ra version_packages <<<"$(lua_packages "$version")"
@@ -17,8 +17,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+as_root apt-get update -qq
+as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

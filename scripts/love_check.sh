@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 scripts/install_deps.sh love xvfb xauth libgl1-mesa-dri zip
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target scorlane scorlane_core >/dev/null
+source scripts/common.sh
+build_targets "$build" "" scorlane scorlane_core
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

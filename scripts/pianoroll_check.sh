@@ -1,25 +1,22 @@
 #!/usr/bin/env bash
-# Renders piano rolls of the demo song and the test files under lua5.1 and
-# luajit, and checks that every SVG is well formed (xmllint) and renders
-# (rsvg-convert to PNG).
+# Renders piano rolls of the demo song and the test files under the
+# interpreters of the first Lua build, and checks that every SVG is well
+# formed (xmllint) and renders (rsvg-convert to PNG).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_deps.sh libxml2-utils librsvg2-bin
+source scripts/common.sh
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-passed=0
-failed=0
-for interpreter in lua5.1 luajit; do
+
+render() {  # interpreter, song, name
+  "$1" examples/pianoroll.lua "$2" "$3.svg" && xmllint --noout "$3.svg" &&
+    rsvg-convert "$3.svg" -o "$3.png" && [ -s "$3.png" ]
+}
+
+for interpreter in $(lua_interpreters "${LUA_VERSIONS[0]}"); do
   for song in examples/demo.mid tests/data/*.mid; do
-    name="$out/$interpreter-$(basename "$song" .mid)"
-    if "$interpreter" examples/pianoroll.lua "$song" "$name.svg" &&
-       xmllint --noout "$name.svg" && rsvg-convert "$name.svg" -o "$name.png" && [ -s "$name.png" ]; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "FAIL $interpreter $song"
-    fi
+    tally "$interpreter $song" render "$interpreter" "$song" "$out/$interpreter-$(basename "$song" .mid)"
   done
 done
-echo "pianoroll: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tally_report pianoroll

@@ -8,16 +8,15 @@
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lua_versions.sh
+source scripts/common.sh
 scripts/install_deps.sh valgrind python3-mido
 
-jobs=$(nproc 2>/dev/null || echo 2)
 run_suite() {  # build-dir, cmake options...
   local dir=$1
   shift
   cmake -S . -B "$dir" -DSCORLANE_BUILD_TESTS=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  cmake --build "$dir" -j "$JOBS"
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS")
 }
 
 echo "== normal build =="
@@ -26,15 +25,14 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSCORLANE_SANITIZE=ON
 for version in "${LUA_VERSIONS[@]}"; do
-  [ "$version" = 5.1 ] && continue  # the two builds above
+  [ "$version" = "${LUA_VERSIONS[0]}" ] && continue  # the two builds above
   echo "== Lua $version: AddressSanitizer + UndefinedBehaviorSanitizer build =="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite "build-lua$version" -DCMAKE_BUILD_TYPE=Debug -DSCORLANE_SANITIZE=ON \
     -DSCORLANE_LUA_VERSION="$version"
 done
 echo "== ThreadSanitizer build: concurrent calls =="
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCORLANE_TSAN=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target binding_tests
+build_targets build-tsan "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCORLANE_TSAN=ON" binding_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/binding_tests --gtest_filter='Concurrency.*'
 echo "== valgrind memcheck: Lua-level tests and the demo =="
 scripts/valgrind.sh build

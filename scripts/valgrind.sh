@@ -6,22 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 scripts/install_deps.sh valgrind
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target scorlane scorlane_core >/dev/null
+source scripts/common.sh
+build_targets "$build" "" scorlane scorlane_core
 
 memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --error-exitcode=9)
-passed=0
-failed=0
-run() {
-  if "${memcheck[@]}" "$@" >/tmp/scorlane-valgrind.log 2>&1; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL under valgrind: $*"
-    cat /tmp/scorlane-valgrind.log
-  fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+memcheck_run() {
+  "${memcheck[@]}" "$@" >"$log" 2>&1 || { cat "$log"; return 1; }
 }
-for interpreter in lua5.1 luajit; do
+run() { tally "under valgrind: $*" memcheck_run "$@"; }
+for interpreter in $(lua_interpreters "${LUA_VERSIONS[0]}"); do
   run "$interpreter" tests/lua/result_table_test.lua "$build/scorlane.so"
   run "$interpreter" tests/lua/events_test.lua lua "$build"
   run "$interpreter" tests/lua/module_test.lua lua "$build"
@@ -30,5 +25,4 @@ for interpreter in lua5.1 luajit; do
     run "$interpreter" examples/demo.lua "$song"
   done
 done
-echo "valgrind: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+tally_report valgrind

@@ -11,18 +11,18 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/install_deps.sh g++-aarch64-linux-gnu qemu-user libgtest-dev googletest
 
+source scripts/common.sh
+
 root=$PWD/build-arm64/root
-# The target's packages: the interpreters, the Lua library and headers, and
-# what they run on.
-packages=(lua5.1 luajit liblua5.1-0 liblua5.1-0-dev libluajit-5.1-2 libc6 libgcc-s1 libstdc++6
+# The target's packages: the first Lua build's, and what its interpreters run on.
+read -ra lua_debs <<<"$(lua_packages "${LUA_VERSIONS[0]}")"
+packages=("${lua_debs[@]}" liblua5.1-0 libluajit-5.1-2 libc6 libgcc-s1 libstdc++6
           libreadline8 libtinfo6)
 if [ ! -x "$root/usr/bin/luajit" ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    "${sudo_cmd[@]}" dpkg --add-architecture arm64
+    as_root dpkg --add-architecture arm64
   fi
-  "${sudo_cmd[@]}" apt-get update -qq
+  as_root apt-get update -qq
   debs=$(mktemp -d)
   (cd "$debs" && apt-get download -qq "${packages[@]/%/:arm64}" >/dev/null 2>&1)
   rm -rf "$root"
@@ -33,13 +33,12 @@ fi
 
 cmake -S . -B build-arm64/build -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DSCORLANE_CROSS_ROOT="$root" -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev >/dev/null
-cmake --build build-arm64/build -j "$(nproc 2>/dev/null || echo 2)"
-(cd build-arm64/build && ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)")
+cmake --build build-arm64/build -j "$JOBS"
+(cd build-arm64/build && ctest --output-on-failure -j "$JOBS")
 
 source scripts/compare_tables.sh
 reference_tables build-arm64
-for interpreter in lua5.1 luajit; do
+for interpreter in $(lua_interpreters "${LUA_VERSIONS[0]}"); do
   compare_tables build-arm64 build-arm64/build/scorlane.so qemu-aarch64 -L "$root" "$root/usr/bin/$interpreter"
 done
-echo "arm64-vs-x86-64: $tables_passed passed, $tables_failed failed"
-[ "$tables_failed" -eq 0 ]
+tally_report arm64-vs-x86-64

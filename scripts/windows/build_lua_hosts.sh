@@ -34,7 +34,7 @@ for package in lua5.1 luajit; do
   tar -xf "$work/${package}_"*.orig.tar.* -C "$work/$package-src"
 done
 
-jobs=$(nproc 2>/dev/null || echo 2)
+source "$(dirname "$0")/../common.sh"
 cross=$arch-w64-mingw32-
 # LuaJIT's build runs host programs that must match the target's pointer size:
 # for 32-bit Windows, 32-bit Linux ones from Debian's i686 cross compiler
@@ -48,7 +48,7 @@ lua_src=$(find "$work/lua5.1-src" -maxdepth 1 -type d -name 'lua-5.1*' | head -1
 # The first step of the Makefile's mingw target, with the cross tools (its second
 # step, luac.exe, is not needed).
 # libgcc is linked in: 32-bit mingw would otherwise import libgcc_s_dw2-1.dll.
-make -C "$lua_src/src" -j "$jobs" lua.exe CC="${cross}gcc" LUA_A=lua51.dll LUA_T=lua.exe \
+make -C "$lua_src/src" -j "$JOBS" lua.exe CC="${cross}gcc" LUA_A=lua51.dll LUA_T=lua.exe \
   AR="${cross}gcc -shared -static-libgcc -o" RANLIB="${cross}strip --strip-unneeded" \
   MYCFLAGS=-DLUA_BUILD_AS_DLL MYLIBS= MYLDFLAGS="-s -static-libgcc" >"$work/lua.log" 2>&1 ||
   { cat "$work/lua.log"; exit 1; }
@@ -59,7 +59,7 @@ mkdir -p "$out/include"
 cp "$lua_src"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$out/include/"
 
 luajit_src=$work/luajit-src
-make -C "$luajit_src" -j "$jobs" HOST_CC="$host_cc" CROSS="$cross" TARGET_SYS=Windows \
+make -C "$luajit_src" -j "$JOBS" HOST_CC="$host_cc" CROSS="$cross" TARGET_SYS=Windows \
   BUILDMODE=dynamic LDFLAGS=-static-libgcc >"$work/luajit.log" 2>&1 || { tail -30 "$work/luajit.log"; exit 1; }
 mkdir -p "$out/luajit"
 cp "$luajit_src/src/lua51.dll" "$luajit_src/src/luajit.exe" "$out/luajit/"

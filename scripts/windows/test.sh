@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(x86_64 i686)
+source scripts/common.sh
 
 packages=(wine wine64 libgtest-dev googletest)
 for arch in "${targets[@]}"; do
@@ -21,9 +22,7 @@ for arch in "${targets[@]}"; do
   esac
 done
 if [[ " ${targets[*]} " == *" i686 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" dpkg --add-architecture i386
+  as_root dpkg --add-architecture i386
 fi
 scripts/install_deps.sh "${packages[@]}"
 
@@ -53,6 +52,7 @@ reference_tables build-windows
 skipped=()
 for arch in "${targets[@]}"; do
   echo "== Windows $arch =="
+  dir=build-windows/$arch
   if [ "$arch" = i686 ] && [ "$runs_32bit" = no ]; then
     echo "SKIPPED: this machine runs no 32-bit x86 programs (its kernel has no IA32 emulation)"
     skipped+=("$arch")
@@ -64,18 +64,17 @@ for arch in "${targets[@]}"; do
       cmake -S . -B "$dir/objects" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
         -DSCORLANE_WINDOWS_LUA="$PWD/build-windows/x86_64/hosts" -DSCORLANE_BUILD_TESTS=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-      cmake --build "$dir/objects" -j "$(nproc 2>/dev/null || echo 2)" \
+      cmake --build "$dir/objects" -j "$JOBS" \
         --target reader writer binding_core binding_export binding_module
       echo "i686: the library compiles for 32-bit Windows (not linked, not run)"
     fi
     continue
   fi
-  dir=build-windows/$arch
   scripts/windows/build_lua_hosts.sh "$dir/hosts" "$arch"
   cmake -S . -B "$dir/build" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DSCORLANE_WINDOWS_LUA="$PWD/$dir/hosts" -DSCORLANE_WINE="${wine[*]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$dir/build" -j "$(nproc 2>/dev/null || echo 2)"
+  cmake --build "$dir/build" -j "$JOBS"
   (cd "$dir/build" && ctest --output-on-failure </dev/null)
   # The same files give the same tables through the DLL under both Windows
   # hosts as through the Linux module.
@@ -84,5 +83,4 @@ for arch in "${targets[@]}"; do
   done
 done
 [ ${#skipped[@]} -eq 0 ] || echo "Windows targets not run on this machine: ${skipped[*]}"
-echo "windows-vs-linux: $tables_passed passed, $tables_failed failed"
-[ "$tables_failed" -eq 0 ]
+tally_report windows-vs-linux
