@@ -1,30 +1,17 @@
 -- Loads a MIDI file with Scorlane and prints what is in it: the song table,
 -- then, through the native module scorlane/core, what every event says.
 --   lua5.1 examples/demo.lua [song.mid]     (luajit works the same way)
--- Without an argument it shows examples/demo.mid. The native library is looked
--- for in build/ beside this script's folder, then along package.cpath.
+-- Without an argument it shows examples/demo.mid. The module and the native
+-- library are looked for in lua/ and build/ of the repository, then along
+-- package.path and package.cpath.
 
 local scriptDir = (arg[0]:match("^(.*)[/\\]") or ".")
-local function findModule(name)
-  local candidates = { scriptDir .. "/../build/" .. name .. ".so",
-                       scriptDir .. "/../build/" .. name .. ".dll" }
-  for template in package.cpath:gmatch("[^;]+") do
-    candidates[#candidates + 1] = template:gsub("%?", name)
-  end
-  for _, path in ipairs(candidates) do
-    local f = io.open(path, "rb")
-    if f then
-      f:close()
-      return path
-    end
-  end
-end
+package.path = scriptDir .. "/../lua/?.lua;" .. package.path
+require("scorlane.cpath").addFolders(scriptDir .. "/../build")
+local scorlane = require("scorlane")
 
-local Scorlane = assert(package.loadlib(
-  findModule("scorlane") or error("scorlane native library not found; build it first (see README)"),
-  "Scorlane"))
 local fileName = arg[1] or (scriptDir .. "/demo.mid")
-local song = Scorlane(fileName)
+local song = scorlane.load(fileName)
 if not song then
   io.stderr:write(fileName .. ": not a readable Standard MIDI File\n")
   os.exit(1)
@@ -89,10 +76,10 @@ showTexts("Markers", song.marker, 8)
 showTexts("Lyrics", song.lyric, 8)
 showTexts("Texts", song.text, 8)
 
--- Every event, through the native module when it was built beside the library.
-local corePath = findModule("scorlane/core")
-local core = corePath and assert(package.loadlib(corePath, "luaopen_scorlane_core"))()
-local events = core and core.events(fileName)
+-- Every event, through the native module when it was found (the plain library
+-- alone gives the table above, not the events).
+local hasEvents, events = pcall(scorlane.events, fileName)
+events = hasEvents and events or nil
 if events then
   print("\nEvents")
   for index, track in ipairs(events) do

@@ -7,7 +7,7 @@
 
 local scriptDir = arg[0]:match("^(.*)[/\\]") or "."
 package.path = scriptDir .. "/../lua/?.lua;" .. package.path
-package.cpath = scriptDir .. "/../build/?.so;" .. package.cpath
+require("scorlane.cpath").addFolders(scriptDir .. "/../build")
 local scorlane = require("scorlane")
 
 local input, output = arg[1], arg[2]
