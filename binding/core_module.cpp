@@ -1,6 +1,6 @@
 // The module require("scorlane.core") opens: the song table and the event
 // lists, from a file or from bytes held in a Lua string, read in place; and
-// the event lists written back as a file.
+// the event lists written back as a file; and decoders of legacy texts.
 #include <cstdint>
 
 extern "C" {
@@ -11,6 +11,7 @@ extern "C" {
 #include "binding/event_writer.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
+#include "binding/text_decoder.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ const luaL_Reg kFunctions[] = {
     {"loadbytes", LoadBytes},
     {"events", Events},
     {"eventsbytes", EventsBytes},
+    {"decoder", scorlane::PushTextDecoder},
     {nullptr, nullptr},
 };
 

@@ -12,26 +12,7 @@
 
 local M = {}
 
-local function fileExists(path)
-  local file = io.open(path, "rb")
-  if file then
-    file:close()
-    return true
-  end
-  return false
-end
-
--- package.searchpath, which PUC Lua 5.1 lacks.
-local function searchPath(name, path)
-  if package.searchpath then return package.searchpath(name, path) end
-  local tried = {}
-  for template in path:gmatch("[^;]+") do
-    local candidate = template:gsub("%?", (name:gsub("%.", package.config:sub(1, 1))))
-    if fileExists(candidate) then return candidate end
-    tried[#tried + 1] = "\n\tno file '" .. candidate .. "'"
-  end
-  return nil, table.concat(tried)
-end
+local searchPath = require("scorlane.cpath").search
 
 -- The native module scorlane/core (core.so or core.dll) gives the song table
 -- and the event lists, from files and from bytes read in place. Without it,
@@ -100,5 +81,9 @@ M.window = require("scorlane.window")
 M.lyrics = require("scorlane.lyrics")
 --- A text as valid UTF-8 (scorlane/utf8.lua).
 M.utf8 = require("scorlane.utf8")
+--- A function decoding texts of a legacy encoding ("shift_jis", "gbk",
+-- "windows-1251" ...) to UTF-8, for utf8 and lyrics, through the platform's
+-- converters: decoder(name) gives it, or nil and a message.
+M.decoder = core and core.decoder or needsCore("decoder")
 
 return M

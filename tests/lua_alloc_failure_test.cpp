@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -178,6 +179,45 @@ TEST(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
   }
   EXPECT_TRUE(succeeded);
   EXPECT_GE(failures, 4);  // the lists it makes, and the bytes
+}
+
+// A decoder of a legacy encoding: the text, or Lua's memory error; the
+// converter is closed on every path (the sanitizer build finds a leak).
+TEST(LuaAllocationFailureOfDecoder, EveryFailurePointGivesTheTextOrAMemoryError) {
+  const std::string shiftJis = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd";
+  const std::string utf8 = "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf";
+  int failures = 0;
+  bool succeeded = false;
+  for (long n = 0; !succeeded && n < 10000; ++n) {
+    SCOPED_TRACE(n);
+    Budget budget;
+    lua_State* L = lua_newstate(FailingAlloc, &budget);
+    ASSERT_NE(L, nullptr);
+    ASSERT_TRUE(lua_checkstack(L, 40));
+    lua_pushcfunction(L, TwoLevels);
+    lua_call(L, 0, 0);
+    lua_pushcfunction(L, luaopen_scorlane_core);
+    lua_call(L, 0, 1);
+    lua_getfield(L, -1, "decoder");
+    lua_pushstring(L, "shift_jis");
+    lua_call(L, 1, 1);
+    lua_remove(L, 1);  // the module: [decode]
+    lua_pushlstring(L, shiftJis.data(), shiftJis.size());
+    budget.failFrom = budget.allocations + n;
+    const int status = lua_pcall(L, 1, 1, 0);
+    budget.failFrom = -1;
+    if (status == 0) {
+      ASSERT_EQ(lua_type(L, 1), LUA_TSTRING);
+      EXPECT_EQ(std::string(lua_tostring(L, 1)), utf8);
+      succeeded = true;
+    } else {
+      ASSERT_EQ(status, LUA_ERRMEM) << lua_tostring(L, -1);
+      ++failures;
+    }
+    lua_close(L);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failures, 1);  // the buffer, and the text
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LuaAllocationFailure,
