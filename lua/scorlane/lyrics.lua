@@ -213,13 +213,21 @@ local function lineAt(lines, seconds)
   return nil
 end
 
--- Lines of a song without a time base have no seconds: no line shows at any time.
-local function noLineAt()
+-- The first line starting after `seconds` (and its index): the one to show
+-- next. Lines of a song without a time base have no seconds: no line shows,
+-- and none comes, at any time.
+local function lineAfter(lines, seconds)
+  local found = lastAtOrBefore(lines, seconds, "start") + 1
+  if lines[found] then return lines[found], found end
   return nil
 end
 
-local Lines = { __index = { at = lineAt } }
-local LinesWithoutSeconds = { __index = { at = noLineAt } }
+local function noLine()
+  return nil
+end
+
+local Lines = { __index = { at = lineAt, after = lineAfter } }
+local LinesWithoutSeconds = { __index = { at = noLine, after = noLine } }
 
 -- The end of the song in seconds: the latest track end.
 local function songEnd(song, timing)
@@ -238,11 +246,12 @@ end
 -- one), `tick` (its first syllable's), and `start` and `stop` in seconds: from
 -- its first syllable to the next line of its track, or for the last line to
 -- the end of the song. Lines that start together keep track order.
--- lines:at(seconds) gives the line showing at a time, and its index, or nil.
+-- lines:at(seconds) gives the line showing at a time, and its index, or nil;
+-- lines:after(seconds) the first line that starts later, and its index, or nil.
 -- `timing`, when given, is the song's scorlane.timing(song), shared with the
 -- other helpers. A song whose division has no tick length (a resolution of 0)
 -- gives its lines in tick order without seconds (no `seconds`, `start` or
--- `stop`), and lines:at finds none.
+-- `stop`), and lines:at and lines:after find none.
 local function songLyrics(song, decode, timing)
   if not timing and secondsPerTick(song.resolution) then timing = prepareTiming(song) end
   local lines = {}

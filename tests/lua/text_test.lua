@@ -127,6 +127,9 @@ do  -- Lyric events, lines ended by CR or LF after the syllable.
   same("the next line from its start", "Goodbye", lines:at(1.0).text)
   check("no line before the first", lines:at(-0.1) == nil, "a line")
   check("no line after the song", lines:at(2.0) == nil, "a line")
+  same("the line after a time", { "Goodbye", 2 }, { lines:after(0.2).text, select(2, lines:after(0.2)) })
+  same("the first line before the song", "Hello world", lines:after(-1).text)
+  check("a line starting exactly then is not after it", lines:after(1.0) == nil, "a line")
 end
 
 do  -- CR or LF at the start of a syllable starts a line; a lone CR only ends one.
@@ -279,7 +282,7 @@ do  -- A song of resolution 0 has no seconds: lines in tick order, none shown at
   same("lines without seconds, by tick", { { "Early", 100, 3 }, { "Late", 900, 2 } },
        { { lines[1].text, lines[1].tick, lines[1].track }, { lines[2].text, lines[2].tick, lines[2].track } })
   same("no seconds", { nil, nil, nil }, { lines[1].start, lines[1].stop, lines[1].syllables[1].seconds })
-  check("no line at any time", lines:at(0) == nil and lines:at(1e9) == nil, "a line")
+  check("no line at any time", lines:at(0) == nil and lines:at(1e9) == nil and lines:after(-1) == nil, "a line")
 end
 
 do  -- A prepared timing is used as given: here one of 60 bpm for a song of 120.
