@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# Packs examples/love as a .love archive with the Lua module inside, and runs it
-# under LÖVE 11 in a virtual X server with software rendering, in check mode:
-# at fixed clock times it reads its own screen back (see examples/love/check.lua).
-# The native library is reached through package.cpath, as a shipped game does.
+# Packs the falling-notes game as the README does (scripts/pack_love.sh), puts
+# the native library beside it as a shipped game has it, and runs it under
+# LÖVE 11 in a virtual X server with software rendering, in check mode (see
+# examples/love/check.lua): once as a .love, once fused into one executable
+# with LÖVE, each started from another folder.
 # Usage: scripts/love_check.sh [build-dir]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-scripts/install_deps.sh love xvfb xauth libgl1-mesa-dri zip
+build=$(realpath "${1:-build}")
+# The lyric fonts: Latin, Greek and Cyrillic, and Chinese and Japanese.
+scripts/install_deps.sh love xvfb xauth libgl1-mesa-dri zip fonts-dejavu-core fonts-droid-fallback
 source scripts/common.sh
 build_targets "$build" "" scorlane scorlane_core
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/game" "$work/shots"
-cp examples/love/*.lua examples/love/song.mid "$work/game/"
-cp -r lua/scorlane.lua lua/scorlane "$work/game/"
-(cd "$work/game" && zip -q -r ../falling-notes.love .)
+mkdir -p "$work/game/scorlane" "$work/shots-love" "$work/shots-fused" "$work/elsewhere"
+scripts/pack_love.sh "$work/game/falling-notes.love"
+cp "$build/scorlane.so" "$work/game/"
+cp "$build/scorlane/core.so" "$work/game/scorlane/"
+# A fused game: LÖVE's executable with the archive appended.
+cat "$(command -v love)" "$work/game/falling-notes.love" >"$work/game/falling-notes"
+chmod +x "$work/game/falling-notes"
 
 # The game runs without an audio device; software rendering needs no GPU.
-status=0
-LUA_CPATH="$PWD/$build/?.so;;" LIBGL_ALWAYS_SOFTWARE=1 \
-  timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" \
-  love "$work/falling-notes.love" --check "$work/shots" >"$work/log" 2>&1 || status=$?
-grep -v "^AL lib\|Could not open device" "$work/log" || true
-[ "$status" -eq 0 ] && [ "$(ls "$work/shots" | wc -l)" -gt 0 ]
+run_game() {  # shots folder, command...
+  local shots=$1 status=0
+  shift
+  (cd "$work/elsewhere" && LIBGL_ALWAYS_SOFTWARE=1 timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$@" --check "$shots") >"$work/log" 2>&1 || status=$?
+  grep -v "^AL lib\|Could not open device" "$work/log" || true
+  [ "$status" -eq 0 ] && [ "$(ls "$shots" | wc -l)" -gt 0 ]
+}
+tally "the .love" run_game "$work/shots-love" love "$work/game/falling-notes.love"
+tally "the fused game" run_game "$work/shots-fused" "$work/game/falling-notes"
+tally_report "love"

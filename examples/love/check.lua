@@ -1,28 +1,34 @@
 -- The game checked on its own screen: `love . --check [folder]`.
 -- Sets the clock to fixed times, captures the screen at each and compares it
 -- with the helpers: just above the hit line, the lanes of the notes that
--- window:sounding reports hold note-coloured pixels and the other lanes none,
--- and the lyric line shown is the one scorlane.lyrics gives. Screenshots go to
--- `folder` when given. Exits with 0 when every time passes, 1 otherwise.
+-- window:sounding reports hold note-coloured pixels and the other lanes none;
+-- the lyric line shown is the one scorlane.lyrics gives (cleared a moment
+-- after its last syllable), and the line below it the next one. Then the end
+-- of the song: the clock stops there. Then a song of Cyrillic, Greek and
+-- Japanese lyrics: its line is drawn as glyphs of the lyric font, with pixels
+-- where the text is. Screenshots go to `folder` when given. Exits with 0 when
+-- every check passes, 1 otherwise.
 local scorlane = require("scorlane")
 
 local MARGIN_PIXELS = 6   -- no note starts or ends this close to the row checked
+local LINGER = 1.5        -- as the game: seconds a line stays after its last syllable
+local WORLD = { "Привет мир ", "Γειά σου ", "こんにちは" }
 
 return function(game, args)
   local folder
   for i, flag in ipairs(args) do
     if flag == "--check" then folder = args[i + 1] end
   end
-  local song = game.song
+  local playing = game.playing
   local row = game.HIT_Y - 4
   -- The moment the checked row shows, at clock time t (pixel centres).
   local function rowTime(t) return t + (game.HIT_Y - row - 0.5) / game.PIXELS_PER_SECOND end
 
   -- Check times: every third of a second, keeping those where no note edge
   -- falls near the checked row, then eight spread over the song.
-  local notes = scorlane.notes(song.song)
-  local starts = song.timing:secondsList(notes, "noteon")
-  local ends = song.timing:secondsList(notes, "noteoff")
+  local notes = scorlane.notes(playing.song)
+  local starts = playing.timing:secondsList(notes, "noteon")
+  local ends = playing.timing:secondsList(notes, "noteoff")
   local last = 0
   for _, seconds in ipairs(ends) do last = math.max(last, seconds) end
   local margin = MARGIN_PIXELS / game.PIXELS_PER_SECOND
@@ -43,7 +49,7 @@ return function(game, args)
   end
 
   local function isNoteColour(r, g, b)
-    for _, colour in ipairs(game.TRACK_COLOURS) do
+    for _, colour in ipairs(game.CHANNEL_COLOURS) do
       if math.abs(r - colour[1]) < 0.02 and math.abs(g - colour[2]) < 0.02
          and math.abs(b - colour[3]) < 0.02 then
         return true
@@ -53,23 +59,40 @@ return function(game, args)
   end
 
   local passed, failed = 0, 0
+  local function report(ok, text)
+    if ok then passed = passed + 1 else failed = failed + 1 end
+    print((ok and "PASS " or "FAIL ") .. text)
+  end
   -- With the native module beside the game, the song is read from the archive's
   -- bytes in place: no temporary file, which a sandboxed game may not write.
-  if debug.getinfo(scorlane.loadbytes, "S").what == "C" then
-    passed = passed + 1
-    print("PASS the song is read from its bytes in place (" .. scorlane.nativePath .. ")")
-  else
-    failed = failed + 1
-    print("FAIL the song goes through a temporary file: no native module scorlane/core found")
+  report(debug.getinfo(scorlane.loadbytes, "S").what == "C",
+         "the song is read from its bytes in place (" .. scorlane.nativePath .. ")")
+
+  local function save(image, name)
+    if not folder then return end
+    local file = io.open(string.format("%s/%s.png", folder, name), "wb")
+    if file then
+      file:write(image:encode("png"):getString())
+      file:close()
+    end
   end
-  local function analyse(image, step, t)
+
+  -- The lyric lines the game should show at `t`.
+  local function expectedLines(t)
+    local line = playing.lyrics:at(t)
+    if line and t > line.syllables[#line.syllables].seconds + LINGER then line = nil end
+    local upcoming = playing.lyrics:after(t)
+    return line and line.text, upcoming and upcoming.text
+  end
+
+  local function checkNotes(image, step, t)
     local problems = {}
     local sounding = {}
-    for _, note in ipairs(song.window:sounding(rowTime(t), rowTime(t))) do sounding[note.notenum] = true end
-    for key = song.low, song.high do
+    for _, note in ipairs(playing.window:sounding(rowTime(t), rowTime(t))) do sounding[note.notenum] = true end
+    for key = playing.low, playing.high do
       local coloured = false
       local x0 = math.ceil(game.laneX(key)) + 2
-      for x = x0, math.floor(game.laneX(key) + song.laneWidth) - 4 do
+      for x = x0, math.floor(game.laneX(key) + playing.laneWidth) - 4 do
         if isNoteColour(image:getPixel(x, row)) then coloured = true end
       end
       if coloured ~= (sounding[key] or false) then
@@ -77,44 +100,86 @@ return function(game, args)
                                                 or "is silent but its lane holds a note")
       end
     end
-    local line = song.lyrics:at(t)
-    local expected = line and line.text
-    if game.shownLyric ~= expected then
-      problems[#problems + 1] = string.format("lyric shown %q, expected %q", tostring(game.shownLyric),
-                                              tostring(expected))
+    local line, upcoming = expectedLines(t)
+    if game.shownLyric ~= line then
+      problems[#problems + 1] = string.format("lyric shown %q, expected %q", tostring(game.shownLyric), tostring(line))
+    end
+    if game.shownNext ~= upcoming then
+      problems[#problems + 1] = string.format("next line shown %q, expected %q", tostring(game.shownNext),
+                                              tostring(upcoming))
     end
     local keys = 0
     for _ in pairs(sounding) do keys = keys + 1 end
-    if #problems == 0 then
-      passed = passed + 1
-      print(string.format("PASS %.2f s: %d keys sounding, lyric %q", t, keys, tostring(expected)))
-    else
-      failed = failed + 1
-      print(string.format("FAIL %.2f s: %s", t, table.concat(problems, "; ")))
-    end
-    if folder then
-      local file = io.open(string.format("%s/check-%d.png", folder, step), "wb")
-      if file then
-        file:write(image:encode("png"):getString())
-        file:close()
-      end
-    end
+    report(#problems == 0, #problems == 0 and string.format("%.2f s: %d keys sounding, lyric %q, next %q", t, keys,
+           tostring(line), tostring(upcoming)) or string.format("%.2f s: %s", t, table.concat(problems, "; ")))
+    save(image, "check-" .. step)
   end
 
-  -- One time per frame: set the clock, let the frame draw, read the screen.
+  -- The end: run on from just before it; the clock stops at the song's end.
+  local function checkEnd(image)
+    report(game.ended and game.now == playing.ends,
+           string.format("the song ends at %.2f s (clock %.2f s, ended %s)", playing.ends, game.now, tostring(game.ended)))
+    save(image, "check-end")
+  end
+
+  -- A song whose lyric holds Cyrillic, Greek and Japanese, played from its bytes.
+  local function playWorld()
+    local song = scorlane.builder(480)
+    local track = song:track("World")
+    for i, word in ipairs(WORLD) do track:lyric((i - 1) * 240, word) end
+    track:note(0, 0, 60, 90, 1920)
+    return game.play(song:write(), "world.mid")
+  end
+
+  local function checkGlyphs(image)
+    local text = table.concat(WORLD)
+    local font = game.lyricFont
+    local width = font:getWidth(text)
+    local lit = 0
+    local x0 = math.floor((image:getWidth() - width) / 2)
+    for y = 28, 28 + font:getHeight() - 1 do
+      for x = math.max(0, x0), math.min(image:getWidth() - 1, x0 + width) do
+        local r, g, b = image:getPixel(x, y)
+        if r + g + b > 1.5 then lit = lit + 1 end
+      end
+    end
+    report(game.shownLyric == text and font:hasGlyphs(text) and lit > 200,
+           string.format("non-Latin lyric %q: glyphs in the font %s (%s), %d lit pixels where it is",
+                         tostring(game.shownLyric), tostring(font:hasGlyphs(text)),
+                         table.concat(game.fontFiles, ", "), lit))
+    save(image, "check-glyphs")
+  end
+
+  -- One step per frame: set the clock, let the frame draw, read the screen.
+  local steps = {}
+  for i, t in ipairs(times) do
+    steps[#steps + 1] = { function() game.now, game.paused = t, true end,
+                          function(image) checkNotes(image, i, t) end }
+  end
+  steps[#steps + 1] = { function()
+    game.now, game.paused, game.ended = playing.ends - 0.1, false, false
+    game.advance(0.25)
+    game.paused = true
+  end, checkEnd }
+  steps[#steps + 1] = { function()
+    report(playWorld(), "a song of non-Latin lyrics plays")
+    game.now, game.paused = 0.6, true
+  end, checkGlyphs }
+
   local step, waiting = 0, false
   function love.update()
     if waiting then return end
     step = step + 1
-    if step > #times then
+    if step > #steps then
       print(string.format("love check: %d passed, %d failed", passed, failed))
       love.event.quit((failed == 0 and passed > 0) and 0 or 1)
       return
     end
-    game.now, game.paused, waiting = times[step], true, true
+    steps[step][1]()
+    waiting = true
     local current = step
     love.graphics.captureScreenshot(function(image)
-      analyse(image, current, times[current])
+      steps[current][2](image)
       waiting = false
     end)
   end

@@ -1,44 +1,115 @@
 -- Falling notes with LÖVE 11 and Scorlane: a song's notes fall towards a hit
--- line, one colour per track, with bar lines, tempo, bar:beat and the lyric
--- line, its sung syllables lit.
+-- line, coloured by channel (drums apart), with bar lines, tempo, bar:beat, a
+-- legend of the tracks, and the lyric line with its sung syllables lit and the
+-- next line below it.
 --   love examples/love            (from the repository, after a build)
---   love game.love                (packed with scorlane.lua and scorlane/ inside,
---                                  the native library on package.cpath)
--- Space pauses, left/right seek, up/down change the speed; drop a .mid file on
--- the window to play it.
+--   love game.love                (packed as the README shows, the native
+--                                  library beside the .love or the fused game)
+-- Space pauses, left/right seek, up/down change the speed, R restarts, E picks
+-- the lyrics' encoding; drop a .mid or .kar file on the window to play it.
 
--- Run from the repository, the module and the native library sit two folders up.
+-- The native library is looked for beside the game (the folder of the .love
+-- or of the fused executable), in the save folder, and in the repository's
+-- build folder; then along package.cpath.
 local source = love.filesystem.getSource()
 package.path = package.path .. ";" .. source .. "/../../lua/?.lua"
-package.cpath = package.cpath .. ";" .. source .. "/../../build/?.so"
+require("scorlane.cpath").addFolders(love.filesystem.getSourceBaseDirectory(),
+                                     love.filesystem.getSaveDirectory(), source .. "/../../build")
 local scorlane = require("scorlane")
+local fonts = require("fonts")
 
+local WIDTH = 960                 -- the window's, set in conf.lua
+local BAND_BOTTOM = 112           -- the status and lyric band above the notes
 local HIT_Y = 520                 -- where notes start to sound
 local KEYBOARD_Y = HIT_Y + 12     -- top of the keyboard
+local MESSAGE_Y = 624             -- the strip below the keyboard
+local GUTTER = 30                 -- bar numbers, left of the lanes
 local PIXELS_PER_SECOND = 150
-local TRACK_COLOURS = {
+local LINGER = 1.5                -- seconds a line stays after its last syllable
+local MESSAGE_SECONDS = 5
+local DRUM_CHANNEL = 9            -- channel 10, counted from 0
+local CHANNEL_COLOURS = {
   { 0.96, 0.42, 0.26 }, { 0.27, 0.74, 0.96 }, { 0.55, 0.88, 0.30 }, { 0.98, 0.80, 0.22 },
   { 0.82, 0.45, 0.95 }, { 0.25, 0.90, 0.75 }, { 0.98, 0.50, 0.70 }, { 0.60, 0.62, 1.00 },
+  { 0.90, 0.62, 0.36 }, { 0.80, 0.80, 0.80 }, { 0.40, 0.85, 0.95 }, { 0.75, 0.95, 0.45 },
+  { 1.00, 0.66, 0.50 }, { 0.66, 0.54, 1.00 }, { 0.95, 0.36, 0.50 }, { 0.50, 0.95, 0.60 },
 }
-local SUNG, UNSUNG = { 1.0, 0.86, 0.25 }, { 0.92, 0.92, 0.92 }
+local DRUM_COLOUR, DRUM_STRIPE = CHANNEL_COLOURS[DRUM_CHANNEL + 1], { 0.35, 0.35, 0.38 }
+local SUNG, UNSUNG, NEXT = { 1.0, 0.86, 0.25 }, { 0.92, 0.92, 0.92 }, { 0.55, 0.55, 0.60 }
+-- The encodings E steps through: "auto" takes Shift-JIS for texts that read
+-- as Japanese, Windows-1252 for other bytes that are not UTF-8.
+local ENCODINGS = { "auto", "gbk", "big5", "euc-kr", "windows-1251", "windows-1252" }
 
-local game = { now = 0, speed = 1, paused = false, message = nil }
+local game = { now = 0, speed = 1, paused = false, encoding = 1 }
 
--- Everything a frame needs, prepared once per song.
-local function play(bytes, name)
-  local song, problem = scorlane.loadbytes(bytes)
-  if not song then
-    game.message = name .. ": " .. (problem or "not a Standard MIDI File")
-    return false
+function game.say(message)
+  game.message, game.messageUntil = message, love.timer.getTime() + MESSAGE_SECONDS
+end
+
+-- Whether Shift-JIS reads every text of the song that is not UTF-8, and some
+-- of them as hiragana: then it is Japanese, not Latin-1 that happens to decode.
+local function readsAsJapanese(song, decode)
+  local japanese = false
+  for _, list in ipairs({ song.lyric, song.text }) do
+    for _, entry in ipairs(list) do
+      local text = entry.text
+      if text:find("[\128-\255]") and scorlane.utf8(text) ~= text then
+        local decoded = decode(text)
+        if not decoded then return false end
+        if decoded:find("\227\129[\129-\191]") or decoded:find("\227\130[\128-\150]") then japanese = true end
+      end
+    end
   end
-  local ok, prepared = pcall(function()
-    return { timing = scorlane.timing(song), window = scorlane.window(song),
-             lyrics = scorlane.lyrics(song) }
-  end)
-  if not ok then
-    game.message = name .. ": " .. tostring(prepared)
-    return false
+  return japanese
+end
+
+-- The decoder of the encoding chosen, or nil (UTF-8, else Windows-1252).
+local function decoderFor(song)
+  local name = ENCODINGS[game.encoding]
+  local ok, decode = pcall(scorlane.decoder, name == "auto" and "shift_jis" or name)
+  if not ok or not decode then return nil end  -- no native module, or no converter
+  if name == "auto" and not readsAsJapanese(song, decode) then return nil end
+  return decode
+end
+
+-- The end of the song in seconds: its last track end or note end.
+local function songEnd(song, timing)
+  local last = 0
+  for _, track in ipairs(song) do
+    last = math.max(last, track.trackend)
+    for _, note in ipairs(track) do last = math.max(last, note.noteoff) end
   end
+  return timing:seconds(last)
+end
+
+-- The tracks with notes, with their channels, for the legend.
+local function legendOf(song)
+  local legend = {}
+  for k, track in ipairs(song) do
+    if #track > 0 then
+      local seen, channels = {}, {}
+      for _, note in ipairs(track) do
+        if not seen[note.channel] then
+          seen[note.channel] = true
+          channels[#channels + 1] = note.channel
+        end
+      end
+      table.sort(channels)
+      local name = track.trackname ~= "" and scorlane.utf8(track.trackname) or ("Track " .. k)
+      legend[#legend + 1] = { name = name, channels = channels, notes = #track }
+    end
+  end
+  return legend
+end
+
+-- Everything a frame needs for one song, prepared once; raises when the song
+-- cannot be played.
+local function prepare(song, name)
+  local timing = scorlane.timing(song)  -- raises for a song without a time base
+  local playing = { song = song, name = scorlane.utf8(name), timing = timing,
+                    window = scorlane.window(song, timing),
+                    lyrics = scorlane.lyrics(song, decoderFor(song), timing),
+                    ends = songEnd(song, timing), legend = legendOf(song) }
   -- One lane per key, from the song's lowest to its highest.
   local low, high = 127, 0
   for _, track in ipairs(song) do
@@ -47,15 +118,30 @@ local function play(bytes, name)
     end
   end
   if low > high then low, high = 60, 72 end
-  prepared.low, prepared.high = low, high
-  prepared.laneWidth = love.graphics.getWidth() / (high - low + 1)
-  prepared.song, prepared.name = song, scorlane.utf8(name)
-  game.song, game.now, game.message = prepared, 0, nil
+  playing.low, playing.high = low, high
+  playing.laneWidth = (WIDTH - GUTTER) / (high - low + 1)
+  return playing
+end
+
+-- Plays the song held in `bytes`; on failure the song playing goes on, and
+-- the reason shows for a few seconds.
+local function play(bytes, name)
+  local ok, song, problem = pcall(scorlane.loadbytes, bytes)
+  if not ok or not song then
+    game.say(name .. ": " .. (ok and (problem or "not a Standard MIDI File") or tostring(song)))
+    return false
+  end
+  local prepared, playing = pcall(prepare, song, name)
+  if not prepared then
+    game.say(name .. ": " .. tostring(playing):gsub("^[^:]*:%d+: ", ""))
+    return false
+  end
+  game.playing, game.now, game.ended, game.paused = playing, 0, false, false
   return true
 end
 
 function game.laneX(key)
-  return (key - game.song.low) * game.song.laneWidth
+  return GUTTER + (key - game.playing.low) * game.playing.laneWidth
 end
 
 -- The y of a moment: now is on the hit line, the future above it.
@@ -65,130 +151,206 @@ end
 
 function love.load(args)
   love.graphics.setBackgroundColor(0.08, 0.09, 0.12)
-  game.lyricFont = love.graphics.newFont(26)
+  game.lyricFont, game.fontFiles = fonts.lyricFont(26)
+  game.nextFont = fonts.lyricFont(20)
+  game.smallFont = love.graphics.newFont(12)
   play(assert(love.filesystem.read("song.mid")), "song.mid")
   for _, flag in ipairs(args) do
     if flag == "--check" then require("check")(game, args) end
   end
 end
 
+-- The clock, run on by `dt` seconds of the frame; it stops at the song's end.
+function game.advance(dt)
+  local playing = game.playing
+  if not playing or game.paused or game.ended then return end
+  game.now = game.now + dt * game.speed
+  if game.now >= playing.ends then game.now, game.ended = playing.ends, true end
+end
+
 function love.update(dt)
-  if game.song and not game.paused then game.now = game.now + dt * game.speed end
+  game.advance(dt)
 end
 
 function love.keypressed(key)
   if key == "space" then game.paused = not game.paused
-  elseif key == "left" then game.now = math.max(0, game.now - 5)
-  elseif key == "right" then game.now = game.now + 5
+  elseif key == "left" then game.now, game.ended = math.max(0, game.now - 5), false
+  elseif key == "right" and game.playing then game.now = math.min(game.now + 5, game.playing.ends)
   elseif key == "up" then game.speed = game.speed * 1.25
   elseif key == "down" then game.speed = game.speed / 1.25
+  elseif key == "r" then game.now, game.ended, game.paused = 0, false, false
+  elseif key == "e" and game.playing then
+    game.encoding = game.encoding % #ENCODINGS + 1
+    local playing = game.playing
+    playing.lyrics = scorlane.lyrics(playing.song, decoderFor(playing.song), playing.timing)
+    game.say("lyrics read as " .. ENCODINGS[game.encoding])
   elseif key == "escape" then love.event.quit() end
 end
 
+-- Nothing a dropped file holds may raise out of the callback: the song
+-- playing goes on, and the reason shows.
 function love.filedropped(file)
-  file:open("r")
-  local bytes = file:read()
-  file:close()
-  play(bytes, file:getFilename():match("[^/\\]+$"))
+  local name = tostring(file:getFilename()):match("[^/\\]+$") or "dropped file"
+  local ok, problem = pcall(function()
+    assert(file:open("r"))
+    local bytes = file:read()
+    file:close()
+    if type(bytes) ~= "string" then error("cannot be read", 0) end
+    play(bytes, name)
+  end)
+  if not ok then game.say(name .. ": " .. tostring(problem)) end
 end
 
 -- The black keys of an octave, by key number modulo 12.
 local BLACK = { [1] = true, [3] = true, [6] = true, [8] = true, [10] = true }
 
-local function drawLanes(song)
-  for key = song.low, song.high do
+local function drawLanes(playing)
+  for key = playing.low, playing.high do
     local shade = BLACK[key % 12] and 0.11 or 0.14
     love.graphics.setColor(shade, shade, shade + 0.02)
-    love.graphics.rectangle("fill", game.laneX(key), 0, song.laneWidth - 1, KEYBOARD_Y)
+    love.graphics.rectangle("fill", game.laneX(key), BAND_BOTTOM, playing.laneWidth - 1,
+                            KEYBOARD_Y - BAND_BOTTOM)
   end
 end
 
-local function drawBarLines(song)
-  local timing = song.timing
+-- Bar lines across the lanes, their numbers in the gutter: both only between
+-- the band and the keyboard.
+local function drawBarLines(playing)
+  local timing = playing.timing
   local bottom = timing:ticks(game.now - (KEYBOARD_Y - HIT_Y) / PIXELS_PER_SECOND)
-  local top = timing:ticks(game.now + HIT_Y / PIXELS_PER_SECOND)
-  love.graphics.setColor(0.35, 0.35, 0.40)
+  local top = timing:ticks(game.now + (HIT_Y - BAND_BOTTOM) / PIXELS_PER_SECOND)
+  love.graphics.setFont(game.smallFont)
   for bar = timing:barbeat(math.max(0, bottom)), timing:barbeat(math.max(0, top)) do
-    local y = game.y(timing:seconds(timing:barTick(bar)))
-    love.graphics.rectangle("fill", 0, y, love.graphics.getWidth(), 1)
-    love.graphics.print(bar, 4, y - 14)
+    local y = math.floor(game.y(timing:seconds(timing:barTick(bar))))
+    if y > BAND_BOTTOM and y < KEYBOARD_Y then
+      love.graphics.setColor(0.35, 0.35, 0.40)
+      love.graphics.rectangle("fill", GUTTER, y, WIDTH - GUTTER, 1)
+      if y > BAND_BOTTOM + 8 and y < KEYBOARD_Y - 8 then
+        love.graphics.setColor(0.75, 0.75, 0.80)
+        love.graphics.printf(bar, 0, y - 7, GUTTER - 4, "right")
+      end
+    end
   end
 end
 
-local function drawNotes(song)
-  local timing = song.timing
+local function drawNotes(playing)
+  local timing = playing.timing
   local from = game.now - (KEYBOARD_Y - HIT_Y) / PIXELS_PER_SECOND
-  local notes, tracks = song.window:sounding(from, game.now + HIT_Y / PIXELS_PER_SECOND)
-  love.graphics.setScissor(0, 0, love.graphics.getWidth(), KEYBOARD_Y)
-  for i, note in ipairs(notes) do
-    love.graphics.setColor(TRACK_COLOURS[(tracks[i] - 1) % #TRACK_COLOURS + 1])
+  local notes = playing.window:sounding(from, game.now + (HIT_Y - BAND_BOTTOM) / PIXELS_PER_SECOND)
+  love.graphics.setScissor(GUTTER, BAND_BOTTOM, WIDTH - GUTTER, KEYBOARD_Y - BAND_BOTTOM)
+  for _, note in ipairs(notes) do
     local top, bottom = game.y(timing:seconds(note.noteoff)), game.y(timing:seconds(note.noteon))
-    love.graphics.rectangle("fill", game.laneX(note.notenum) + 1, top, song.laneWidth - 3,
-                            math.max(2, bottom - top))
+    local x, width, height = game.laneX(note.notenum) + 1, playing.laneWidth - 3, math.max(2, bottom - top)
+    love.graphics.setColor(CHANNEL_COLOURS[note.channel + 1])
+    love.graphics.rectangle("fill", x, top, width, height)
+    if note.channel == DRUM_CHANNEL then  -- drums: a dark stripe down the middle
+      love.graphics.setColor(DRUM_STRIPE)
+      love.graphics.rectangle("fill", x + width / 2 - 1, top, 2, height)
+    end
   end
   love.graphics.setScissor()
 end
 
-local function drawKeyboard(song)
+local function drawKeyboard(playing)
   local lit = {}
-  local notes, tracks = song.window:sounding(game.now, game.now)
-  for i, note in ipairs(notes) do lit[note.notenum] = tracks[i] end
-  for key = song.low, song.high do
+  for _, note in ipairs(playing.window:sounding(game.now, game.now)) do lit[note.notenum] = note.channel end
+  for key = playing.low, playing.high do
     local black = BLACK[key % 12]
     if lit[key] then
-      love.graphics.setColor(TRACK_COLOURS[(lit[key] - 1) % #TRACK_COLOURS + 1])
+      love.graphics.setColor(CHANNEL_COLOURS[lit[key] + 1])
     elseif black then
       love.graphics.setColor(0.2, 0.2, 0.22)
     else
       love.graphics.setColor(0.85, 0.85, 0.82)
     end
-    love.graphics.rectangle("fill", game.laneX(key), KEYBOARD_Y, song.laneWidth - 1, black and 60 or 90)
+    love.graphics.rectangle("fill", game.laneX(key), KEYBOARD_Y, playing.laneWidth - 1, black and 60 or 90)
   end
   love.graphics.setColor(1, 1, 1)
-  love.graphics.rectangle("fill", 0, HIT_Y - 1, love.graphics.getWidth(), 2)
+  love.graphics.rectangle("fill", GUTTER, HIT_Y - 1, WIDTH - GUTTER, 2)
 end
 
-local function drawLyrics(song)
-  local line = song.lyrics:at(game.now)
-  game.shownLyric = line and line.text
-  if not line then return end
-  local text = {}
-  for _, syllable in ipairs(line.syllables) do
-    text[#text + 1] = syllable.seconds <= game.now and SUNG or UNSUNG
-    text[#text + 1] = syllable.text
+-- The tracks and their channels' colours, top right over the lanes.
+local function drawLegend(playing)
+  local rows = math.min(#playing.legend, 12)
+  if rows == 0 then return end
+  local x, y = WIDTH - 220, BAND_BOTTOM + 6
+  love.graphics.setFont(game.smallFont)
+  love.graphics.setColor(0.05, 0.05, 0.08, 0.8)
+  love.graphics.rectangle("fill", x - 6, y - 4, 220, rows * 16 + 8)
+  for i = 1, rows do
+    local entry = playing.legend[i]
+    for c, channel in ipairs(entry.channels) do
+      if c <= 4 then
+        love.graphics.setColor(CHANNEL_COLOURS[channel + 1])
+        love.graphics.rectangle("fill", x + (c - 1) * 12, y + (i - 1) * 16 + 2, 9, 9)
+      end
+    end
+    local drums = entry.channels[1] == DRUM_CHANNEL and #entry.channels == 1
+    love.graphics.setColor(0.85, 0.85, 0.88)
+    love.graphics.print((drums and "drums: " or "") .. entry.name,
+                        x + 12 * math.min(#entry.channels, 4) + 4, y + (i - 1) * 16)
   end
-  love.graphics.setColor(1, 1, 1)
-  love.graphics.printf(text, game.lyricFont, 0, 40, love.graphics.getWidth(), "center")
 end
 
-local function drawStatus(song)
-  local timing = song.timing
+-- The current line, its sung syllables lit, while it lasts and a moment after
+-- its last syllable; the next line below it.
+local function drawLyrics(playing)
+  local lines = playing.lyrics
+  local line = lines:at(game.now)
+  if line and game.now > line.syllables[#line.syllables].seconds + LINGER then line = nil end
+  local upcoming = lines:after(game.now)
+  game.shownLyric, game.shownNext = line and line.text, upcoming and upcoming.text
+  if line then
+    local text = {}
+    for _, syllable in ipairs(line.syllables) do
+      text[#text + 1] = syllable.seconds <= game.now and SUNG or UNSUNG
+      text[#text + 1] = syllable.text
+    end
+    love.graphics.setColor(1, 1, 1)
+    love.graphics.printf(text, game.lyricFont, 0, 28, WIDTH, "center")
+  end
+  if upcoming then
+    love.graphics.setColor(NEXT)
+    love.graphics.printf(upcoming.text, game.nextFont, 0, 68, WIDTH, "center")
+  end
+end
+
+local function drawStatus(playing)
+  local timing = playing.timing
   local tick = timing:ticks(game.now)
   local bar, beat = timing:barbeat(math.max(0, tick))
   local bpm = timing:bpm(tick)
+  love.graphics.setFont(game.smallFont)
   love.graphics.setColor(0.7, 0.7, 0.75)
-  love.graphics.print(string.format("%s   %.1f s   %s   bar %d:%d   x%.2f%s", song.name, game.now,
-    bpm and string.format("%.1f bpm", bpm) or "time code", bar, beat, game.speed,
-    game.paused and "   paused" or ""), 8, 8)
+  love.graphics.print(string.format("%s   %.1f / %.1f s   %s   bar %d:%d   x%.2f%s", playing.name, game.now,
+    playing.ends, bpm and string.format("%.1f bpm", bpm) or "time code", bar, beat, game.speed,
+    game.ended and "   the end: R to play again" or game.paused and "   paused" or ""), 8, 6)
+end
+
+local function drawMessage()
+  if game.message and love.timer.getTime() < game.messageUntil then
+    love.graphics.setFont(game.smallFont)
+    love.graphics.setColor(1, 0.5, 0.4)
+    love.graphics.printf(game.message, 8, MESSAGE_Y, WIDTH - 16, "left")
+  end
 end
 
 function love.draw()
-  local song = game.song
-  if song then
-    drawLanes(song)
-    drawBarLines(song)
-    drawNotes(song)
-    drawKeyboard(song)
-    love.graphics.setColor(0.05, 0.05, 0.08, 0.85)  -- a band under the text
-    love.graphics.rectangle("fill", 0, 0, love.graphics.getWidth(), 84)
-    drawLyrics(song)
-    drawStatus(song)
+  local playing = game.playing
+  if playing then
+    drawLanes(playing)
+    drawBarLines(playing)
+    drawNotes(playing)
+    drawKeyboard(playing)
+    drawLegend(playing)
+    love.graphics.setColor(0.05, 0.05, 0.08)
+    love.graphics.rectangle("fill", 0, 0, WIDTH, BAND_BOTTOM)
+    drawLyrics(playing)
+    drawStatus(playing)
   end
-  if game.message then
-    love.graphics.setColor(1, 0.5, 0.4)
-    love.graphics.printf(game.message, 0, 300, love.graphics.getWidth(), "center")
-  end
+  drawMessage()
 end
 
 -- What the check mode (check.lua, `--check`) measures the screen by.
-game.HIT_Y, game.PIXELS_PER_SECOND, game.TRACK_COLOURS = HIT_Y, PIXELS_PER_SECOND, TRACK_COLOURS
+game.HIT_Y, game.PIXELS_PER_SECOND, game.CHANNEL_COLOURS = HIT_Y, PIXELS_PER_SECOND, CHANNEL_COLOURS
+game.BAND_BOTTOM, game.KEYBOARD_Y, game.play = BAND_BOTTOM, KEYBOARD_Y, play
