@@ -141,11 +141,32 @@ do
   end
 end
 
--- Tempo changes: marks along the top.
+-- Labels never overlap: each row remembers where its last label ends, and a
+-- label goes to the first row with room, or is left out. Width is estimated
+-- for the 10-pixel sans-serif font: 6 pixels per character (UTF-8 continuation
+-- bytes do not count).
+local CHARACTER_WIDTH, LABEL_GAP = 6, 4
+local function labelWidth(text)
+  return #text:gsub("[\128-\191]", "") * CHARACTER_WIDTH
+end
+local function placeLabel(rowEnds, lx, text)
+  for row = 1, #rowEnds do
+    if lx >= rowEnds[row] then
+      rowEnds[row] = lx + labelWidth(text) + LABEL_GAP
+      return row
+    end
+  end
+end
+
+-- Tempo changes: marks along the top, labelled where a label fits.
+local tempoRow = { -math.huge }
 for _, change in ipairs(song.bpm) do
   local tx = x(timing:seconds(change.time))
   emit('<path d="M%.1f %d l4 -7 l-8 0 z" fill="#b04020"/>', tx, 30)
-  emit('<text x="%.1f" y="%d" fill="#b04020">%g bpm</text>', tx + 5, 14, change.bpm)
+  local label = string.format("%g bpm", change.bpm)
+  if placeLabel(tempoRow, tx + 5, label) then
+    emit('<text x="%.1f" y="%d" fill="#b04020">%s</text>', tx + 5, 14, label)
+  end
 end
 
 -- Notes, then each track's bends drawn over the notes they bend.
@@ -191,11 +212,15 @@ for index, track in ipairs(song) do
   end
 end
 
--- Lyrics along the bottom, alternating between two lines so neighbours don't collide.
-for i, lyric in ipairs(song.lyric) do
+-- Lyrics along the bottom, on two rows; a syllable with no room on either is left out.
+local lyricRows = { -math.huge, -math.huge }
+for _, lyric in ipairs(song.lyric) do
   local lx = x(timing:seconds(lyric.time))
-  emit('<text x="%.1f" y="%d" fill="#333">%s</text>', lx, TOP + rollHeight + 12 + (i % 2) * 12,
-       xmlText(lyric.text))
+  local text = scorlane.utf8(lyric.text):gsub("[%c]", "")
+  local row = placeLabel(lyricRows, lx, text)
+  if row then
+    emit('<text x="%.1f" y="%d" fill="#333">%s</text>', lx, TOP + rollHeight + row * 12, xmlText(text))
+  end
 end
 
 emit('</svg>')
