@@ -21,7 +21,8 @@ end
 -- rounds to it, looked for around the exact inverse.
 local function tempoFor(bpm)
   if bpm >= 2147483.647 then return 1 end
-  local guess = math.floor(60000000.0 * 1000.0 / (bpm * 1000.0))
+  -- The inverse of the slowest tempos lies past the largest one a file holds.
+  local guess = math.min(math.floor(60000000.0 * 1000.0 / (bpm * 1000.0)), MAX_TEMPO)
   for step = 0, 64 do
     for _, microseconds in ipairs({ guess - step, guess + step }) do
       if microseconds >= 1 and microseconds <= MAX_TEMPO and bpmOf(microseconds) == bpm then

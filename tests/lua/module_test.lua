@@ -18,10 +18,15 @@ check("load is the native function itself", debug.getinfo(scorlane.load, "S").wh
 -- With the native module, bytes are read in place; without it, through a file.
 local inPlace = scorlane.nativePath:find("core", 1, true) ~= nil
 if not inPlace then
-  for _, name in ipairs({ "events", "eventsbytes" }) do
-    local ok, message = pcall(scorlane[name], "x")
-    check(name .. " without the native module says what it needs",
-          not ok and message:find("needs the native module scorlane/core", 1, true), message)
+  for _, name in ipairs({ "events", "eventsbytes", "write", "save", "decoder" }) do
+    -- Raised at the caller's line, as an argument error is.
+    local ok, message = pcall(function()
+      local result = scorlane[name]("x")  -- not a tail call: this line is the caller's position
+      return result
+    end)
+    check(name .. " without the native module says what it needs, where it was called",
+          not ok and message:find("module_test.lua:%d+: scorlane%." .. name ..
+                                  " needs the native module scorlane/core"), message)
   end
 end
 do
@@ -38,6 +43,69 @@ do  -- A native library that cannot be found names the paths tried.
   package.loaded.scorlane = scorlane
   check("missing native library", not ok and tostring(message):find("nowhere/scorlane.so", 1, true),
         message)
+end
+
+-- require("scorlane") again with another package.cpath: its error, or the module.
+local function requireWith(cpath)
+  package.loaded.scorlane = nil
+  local savedCpath = package.cpath
+  package.cpath = cpath
+  local ok, result = pcall(require, "scorlane")
+  package.cpath = savedCpath
+  package.loaded.scorlane = scorlane
+  return ok, result
+end
+
+do  -- The search names every file tried, the native module's under its folder, in
+    -- a message of its own (no position of the module's prefixed).
+  local ok, message = requireWith("nowhere/?.so;elsewhere/?.dll")
+  message = tostring(message)
+  check("not found: the message starts with what happened", not ok and
+        message:find("^scorlane: native library not found along package.cpath:"), message)
+  for _, tried in ipairs({ "nowhere/scorlane/core.so", "elsewhere/scorlane/core.dll",
+                           "nowhere/scorlane.so", "elsewhere/scorlane.dll" }) do
+    check("not found: names " .. tried, message:find("'" .. tried .. "'", 1, true), message)
+  end
+end
+
+do  -- A library that cannot be opened, or bound: each says so. The files are
+    -- text, named as libraries: "?" in a template of a temporary name of our own.
+  local ext = package.config:sub(1, 1) == "\\" and "dll" or "so"
+  local base = os.tmpname()
+  os.remove(base)
+  local function writeText(path)
+    local file = io.open(path, "wb")
+    if not file then return false end
+    file:write("not a library")
+    file:close()
+    return true
+  end
+  if writeText(base .. "-scorlane." .. ext) then
+    local ok, message = requireWith(base .. "-?." .. ext)
+    check("a plain library that cannot be bound", not ok and
+          tostring(message):find("^scorlane: cannot bind Scorlane in '"), message)
+    os.remove(base .. "-scorlane." .. ext)
+  end
+  -- The native module lives in a folder scorlane/, made here where a shell can.
+  if ext == "so" and os.execute("mkdir -p '" .. base .. "/scorlane'") then
+    writeText(base .. "/scorlane/core.so")
+    local ok, message = requireWith(base .. "/?.so")
+    check("a native module that cannot be opened", not ok and
+          tostring(message):find("^scorlane: cannot open '.*scorlane/core%.so'"), message)
+    os.remove(base .. "/scorlane/core.so")
+    os.remove(base .. "/scorlane")
+    os.remove(base)
+  end
+end
+
+do  -- Every function the module documents is there.
+  local names = { "load", "loadbytes", "events", "eventsbytes", "write", "save", "fromsong", "builder",
+                  "timing", "notes", "window", "lyrics", "utf8", "decoder" }
+  local missing = {}
+  for _, name in ipairs(names) do
+    if type(scorlane[name]) ~= "function" then missing[#missing + 1] = name end
+  end
+  same("every documented function", {}, missing)
 end
 
 -- Timing ----------------------------------------------------------------------

@@ -237,4 +237,71 @@ do
          loaded[1].trackname, loaded[1].trackend, loaded[1][1].noteon, loaded[1][3].noteon, loaded[1][3].noteoff })
 end
 
+do  -- The events fromsong gives for a small song, worked out by hand: a bend of 3
+    -- semitones needs a range of 4 (3 is one wheel step short of it).
+  local song = { resolution = 96, bpm = { { time = 0, bpm = 120 } }, beat = { { time = 0, beat = 3, denom = 4 } },
+                 lyric = { { time = 0, text = "La", track = 0 } }, marker = {}, text = {},
+                 { trackname = "Lead", trackend = 200, pitch = { { time = 10, pitch = 3.0 } },
+                   { channel = 1, noteon = 0, noteoff = 96, notenum = 60, velocity = 100 } } }
+  same("fromsong of a small song", {
+    header = { format = 1, division = 96 },
+    { { time = 0, kind = "trackname", text = "Lead" }, { time = 0, kind = "tempo", tempo = 500000 },
+      { time = 0, kind = "timesignature", numerator = 3, denominator = 4 }, { time = 0, kind = "lyric", text = "La" },
+      { time = 0, kind = "noteon", channel = 1, notenum = 60, velocity = 100 },
+      { time = 10, kind = "controlchange", channel = 0, controller = 101, value = 0 },
+      { time = 10, kind = "controlchange", channel = 0, controller = 100, value = 0 },
+      { time = 10, kind = "controlchange", channel = 0, controller = 6, value = 4 },
+      { time = 10, kind = "pitchbend", channel = 0, value = 14336 },
+      { time = 96, kind = "noteoff", channel = 1, notenum = 60, velocity = 0 },
+      { time = 200, kind = "endoftrack" } },
+  }, scorlane.fromsong(song))
+end
+
+do  -- Tempos at the reader's edges and bends at the wheel's: each song comes back.
+  local function songOf(events) return assert(scorlane.loadbytes(scorlane.write({ events }))) end
+  for _, tempo in ipairs({ 1, 27, 28, 29, 499999, 500000, 16777214, 16777215 }) do
+    local song = songOf({ { time = 0, kind = "tempo", tempo = tempo }, { time = 1, kind = "endoftrack" } })
+    local back = songOf(scorlane.write and scorlane.fromsong(song)[1])
+    same("tempo of " .. tempo .. " microseconds comes back", song.bpm, back.bpm)
+  end
+  -- Wheel values (high, low bytes) at both ends, at the centre and beside it,
+  -- under ranges of 2, 12, 127 and 0 (a negative value times 0 is a negative zero).
+  for _, range in ipairs({ 2, 12, 127, 0 }) do
+    local events = { { time = 0, kind = "controlchange", channel = 0, controller = 101, value = 0 },
+                     { time = 0, kind = "controlchange", channel = 0, controller = 100, value = 0 },
+                     { time = 0, kind = "controlchange", channel = 0, controller = 6, value = range } }
+    for i, wheel in ipairs({ 0, 1, 127, 8191, 8192, 8193, 16255, 16256, 16383 }) do
+      events[#events + 1] = { time = i, kind = "pitchbend", channel = 0, value = wheel }
+    end
+    events[#events + 1] = { time = 20, kind = "endoftrack" }
+    local song = songOf(events)
+    local back = songOf(scorlane.fromsong(song)[1])
+    local signs, backSigns = {}, {}
+    for i, bend in ipairs(song[1].pitch) do
+      signs[i], backSigns[i] = 1 / bend.pitch, 1 / back[1].pitch[i].pitch
+    end
+    same("bends at the wheel's edges under a range of " .. range, song[1].pitch, back[1].pitch)
+    same("and their zeros' signs", signs, backSigns)
+  end
+end
+
+do  -- The builder: format 0 for one track, 1 for more; 480 ticks per quarter unless
+    -- told; a tempo as the nearest whole microseconds; a note's off of velocity 0;
+    -- the track name at tick 0; events of one tick in the order they were added.
+  local one = scorlane.builder()
+  one:track("Solo"):lyric(5, "b"):lyric(5, "c"):note(5, 2, 64, 70, 10):lyric(0, "a"):tempo(0, 7)
+  same("one track", {
+    header = { format = 0, resolution = 480 },
+    { { time = 0, kind = "trackname", text = "Solo" }, { time = 0, kind = "lyric", text = "a" },
+      { time = 0, kind = "tempo", tempo = 8571429 },
+      { time = 5, kind = "lyric", text = "b" }, { time = 5, kind = "lyric", text = "c" },
+      { time = 5, kind = "noteon", channel = 2, notenum = 64, velocity = 70 },
+      { time = 15, kind = "noteoff", channel = 2, notenum = 64, velocity = 0 } },
+  }, one:events())
+  local two = scorlane.builder(96)
+  two:track()
+  two:track()
+  same("two tracks", { format = 1, resolution = 96 }, two:events().header)
+end
+
 F.finish()
