@@ -48,6 +48,14 @@ do
   end
 end
 
+do  -- Ticks before the start extend the first tempo back; a time code has no tempo.
+  local t = timing(song({}, { { bpm = 60, time = 960 } }))
+  same("negative ticks", { -0.5, -480, 120 }, { t:seconds(-480), t:ticks(-0.5), t:bpm(-480) })
+  same("the tempo after the first entry", 60, t:bpm(960))
+  same("a time code gives no tempo", { nil, nil }, { timing(song({}, { { bpm = 60, time = 0 } }, nil, 0xE728)):bpm(0),
+                                                    timing(song({}, nil, nil, 0xE728)):bpm(5000) })
+end
+
 do  -- 3/4 from the start; entries of 0 beats or a denominator of 0 or below are skipped.
   local t = timing(song({}, nil, {
     { beat = 3, denom = 4, time = 0 }, { beat = 0, denom = 4, time = 960 },
@@ -121,7 +129,8 @@ do
     same(string.format("sounding(%g, %g)", case[1], case[2]), case[3], keysOf(found))
     check("tracks in step", #tracks == #found, #tracks)
   end
-  same("NaN bounds find nothing", {}, w:sounding(0 / 0, 1))
+  same("NaN bounds find nothing", { {}, {} }, { w:sounding(0 / 0, 1) })
+  same("a NaN upper bound finds nothing", { {}, {} }, { w:sounding(0, 0 / 0) })
 end
 
 -- Against a plain reference -----------------------------------------------------

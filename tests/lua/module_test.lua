@@ -263,4 +263,56 @@ do
   end
 end
 
+do  -- The fallback through a temporary file removes it on every path: a load that
+    -- gives a song, no song, or raises; a file that cannot be opened or written.
+  local makeLoadbytes = require("scorlane.loadbytes")
+  local open, paths = io.open, {}
+  local function exists(path)
+    local f = open(path, "rb")
+    if f then f:close() end
+    return f ~= nil
+  end
+  -- io.open, recording the files opened for writing; `failure` makes it fail
+  -- ("open") or gives a file whose writes fail ("write").
+  local failure
+  io.open = function(path, mode)
+    if mode ~= "wb" then return open(path, mode) end
+    paths[#paths + 1] = path
+    local file = open(path, mode)  -- made, as os.tmpname makes it on POSIX
+    if failure == "open" then
+      if file then file:close() end
+      return nil, path .. ": Permission denied"
+    elseif failure == "write" then
+      return { write = function() return nil, "No space left on device" end,
+               close = function() return file:close() end }
+    end
+    return file
+  end
+  local loads = {
+    { "a song", function(path) return { bytes = open(path, "rb"):read("*a") } end },
+    { "no song", function() end },
+    { "a raise", function() error("load failed", 0) end },
+  }
+  local results = {}
+  for _, case in ipairs(loads) do
+    local ok, song = pcall(makeLoadbytes(case[2]), "MThd")
+    results[#results + 1] = { case[1], ok, ok and song and song.bytes or (not ok and song) or nil }
+  end
+  failure = "open"
+  results[#results + 1] = { "open", makeLoadbytes(loads[1][2])("MThd") }
+  failure = "write"
+  results[#results + 1] = { "write", makeLoadbytes(loads[1][2])("MThd") }
+  io.open = open
+  same("what the fallback gives", {
+    { "a song", true, "MThd" }, { "no song", true }, { "a raise", false, "load failed" },
+    { "open", nil, "scorlane.loadbytes: cannot write a temporary file: " .. paths[4] .. ": Permission denied" },
+    { "write", nil, "scorlane.loadbytes: cannot write a temporary file: No space left on device" },
+  }, results)
+  local left = {}
+  for _, path in ipairs(paths) do
+    if exists(path) then left[#left + 1] = path end
+  end
+  same("no temporary file left", {}, left)
+end
+
 F.finish()
