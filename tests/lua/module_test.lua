@@ -4,7 +4,9 @@
 --   lua5.1 module_test.lua LUA_MODULE_DIR NATIVE_MODULE_DIR
 local luaDir, nativeDir = assert(arg[1]), assert(arg[2])
 package.path = luaDir .. "/?.lua;" .. package.path
-package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
+-- The native folder, added as the examples and the game add theirs.
+local cpathBefore = package.cpath
+require("scorlane.cpath").addFolders(nativeDir)
 
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local hex, track, smf, check, same = F.hex, F.track, F.smf, F.check, F.same
@@ -12,6 +14,19 @@ local hex, track, smf, check, same = F.hex, F.track, F.smf, F.check, F.same
 local scorlane = require("scorlane")
 
 -- The module --------------------------------------------------------------
+
+do  -- Folders go in front of package.cpath under the platform's library names, once.
+  local sep = package.config:sub(1, 1)
+  local ext = sep == "\\" and "dll" or "so"
+  same("the native folder in front", nativeDir .. sep .. "?." .. ext .. ";" .. cpathBefore, package.cpath)
+  local saved = package.cpath
+  local cpath = require("scorlane.cpath")
+  cpath.addFolders("a/b/", nil, "", "c\\")
+  cpath.addFolders("a/b")
+  same("each folder once, trailing separators dropped, nil and empty skipped",
+       "a/b" .. sep .. "?." .. ext .. ";c" .. sep .. "?." .. ext .. ";" .. saved, package.cpath)
+  package.cpath = saved
+end
 
 check("load is the native function itself", debug.getinfo(scorlane.load, "S").what == "C",
       scorlane.nativePath)
