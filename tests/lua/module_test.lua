@@ -77,7 +77,8 @@ do  -- The search names every file tried, the native module's under its folder, 
   message = tostring(message)
   check("not found: the message starts with what happened", not ok and
         message:find("^scorlane: native library not found along package.cpath:"), message)
-  for _, tried in ipairs({ "nowhere/scorlane/core.so", "elsewhere/scorlane/core.dll",
+  local sep = package.config:sub(1, 1)
+  for _, tried in ipairs({ "nowhere/scorlane" .. sep .. "core.so", "elsewhere/scorlane" .. sep .. "core.dll",
                            "nowhere/scorlane.so", "elsewhere/scorlane.dll" }) do
     check("not found: names " .. tried, message:find("'" .. tried .. "'", 1, true), message)
   end
@@ -304,7 +305,12 @@ do  -- The fallback through a temporary file removes it on every path: a load th
     return file
   end
   local loads = {
-    { "a song", function(path) return { bytes = open(path, "rb"):read("*a") } end },
+    { "a song", function(path)
+      local file = open(path, "rb")
+      local bytes = file:read("*a")
+      file:close()  -- Windows removes no file that is open
+      return { bytes = bytes }
+    end },
     { "no song", function() end },
     { "a raise", function() error("load failed", 0) end },
   }
