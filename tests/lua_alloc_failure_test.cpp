@@ -61,6 +61,25 @@ int TwoLevels(lua_State* L) {
   return 0;
 }
 
+// A state whose allocator fails as `budget` says, with room on its stack for
+// the calls a test makes and its call levels made, so that only the function
+// under test can fail.
+lua_State* NewFailingState(Budget* budget) {
+  lua_State* L = lua_newstate(FailingAlloc, budget);
+  if (L == nullptr || !lua_checkstack(L, 40)) return L;
+  lua_pushcfunction(L, TwoLevels);
+  lua_call(L, 0, 0);
+  return L;
+}
+
+// Pushes the native module's function `name`.
+void PushModuleFunction(lua_State* L, const char* name) {
+  lua_pushcfunction(L, luaopen_scorlane_core);
+  lua_call(L, 0, 1);
+  lua_getfield(L, -1, name);
+  lua_remove(L, -2);
+}
+
 // A function under the sweep: the exported one, or one of the module's, and
 // whether it takes the file's path or its bytes.
 struct SweepCase {
@@ -102,19 +121,12 @@ TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
   for (long n = 0; !succeeded && n < 100000; ++n) {
     SCOPED_TRACE(n);
     Budget budget;
-    lua_State* L = lua_newstate(FailingAlloc, &budget);
+    lua_State* L = NewFailingState(&budget);
     ASSERT_NE(L, nullptr);
-    // Room for the call made below, so that only the function's own work can fail.
-    ASSERT_TRUE(lua_checkstack(L, 40));
-    lua_pushcfunction(L, TwoLevels);
-    lua_call(L, 0, 0);
     if (sweep.function == nullptr) {
       lua_pushcfunction(L, Scorlane);
     } else {
-      lua_pushcfunction(L, luaopen_scorlane_core);
-      lua_call(L, 0, 1);
-      lua_getfield(L, -1, sweep.function);
-      lua_remove(L, -2);
+      PushModuleFunction(L, sweep.function);
     }
     if (sweep.bytes) {
       lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
@@ -147,18 +159,12 @@ TEST(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
   for (long n = 0; !succeeded && n < 100000; ++n) {
     SCOPED_TRACE(n);
     Budget budget;
-    lua_State* L = lua_newstate(FailingAlloc, &budget);
+    lua_State* L = NewFailingState(&budget);
     ASSERT_NE(L, nullptr);
-    ASSERT_TRUE(lua_checkstack(L, 40));
-    lua_pushcfunction(L, TwoLevels);
-    lua_call(L, 0, 0);
-    lua_pushcfunction(L, luaopen_scorlane_core);
-    lua_call(L, 0, 1);
-    lua_getfield(L, -1, "write");
-    lua_getfield(L, -2, "eventsbytes");
+    PushModuleFunction(L, "write");
+    PushModuleFunction(L, "eventsbytes");
     lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
-    lua_call(L, 1, 1);
-    lua_remove(L, 1);  // the module: [write, events]
+    lua_call(L, 1, 1);  // [write, events]
     budget.failFrom = budget.allocations + n;
     const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
     budget.failFrom = -1;
@@ -191,17 +197,11 @@ TEST(LuaAllocationFailureOfDecoder, EveryFailurePointGivesTheTextOrAMemoryError)
   for (long n = 0; !succeeded && n < 10000; ++n) {
     SCOPED_TRACE(n);
     Budget budget;
-    lua_State* L = lua_newstate(FailingAlloc, &budget);
+    lua_State* L = NewFailingState(&budget);
     ASSERT_NE(L, nullptr);
-    ASSERT_TRUE(lua_checkstack(L, 40));
-    lua_pushcfunction(L, TwoLevels);
-    lua_call(L, 0, 0);
-    lua_pushcfunction(L, luaopen_scorlane_core);
-    lua_call(L, 0, 1);
-    lua_getfield(L, -1, "decoder");
+    PushModuleFunction(L, "decoder");
     lua_pushstring(L, "shift_jis");
-    lua_call(L, 1, 1);
-    lua_remove(L, 1);  // the module: [decode]
+    lua_call(L, 1, 1);  // [decode]
     lua_pushlstring(L, shiftJis.data(), shiftJis.size());
     budget.failFrom = budget.allocations + n;
     const int status = lua_pcall(L, 1, 1, 0);
