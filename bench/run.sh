@@ -34,7 +34,7 @@ if [ ! -f "$files/large.mid" ] || [ "$(ls "$files/songs" 2>/dev/null | wc -l)" -
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSCORLANE_BUILD_BENCH=ON \
   -DSCORLANE_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target scorlane scorlane_core load_bench_lua51 load_bench_luajit events_bench_lua51 events_bench_luajit \
+cmake --build build-bench -j "$JOBS" --target scorlane scorlane_core load_bench_lua51 load_bench_luajit events_bench_lua51 events_bench_luajit \
   hostile_inputs \
   >/dev/null
 
