@@ -161,6 +161,28 @@ return function(game, args)
     game.advance(0.25)
     game.paused = true
   end, checkEnd }
+  -- Drops that cannot be played: bytes that are no MIDI file, a file that
+  -- cannot be read, one whose reading raises. None raises out of the callback;
+  -- the song plays on and the reason shows.
+  local function dropped(name, open, read)
+    return { getFilename = function() return "/drops/" .. name end, open = open,
+             read = read, close = function() end }
+  end
+  steps[#steps + 1] = { function()
+    local drops = {
+      dropped("junk.mid", function() return true end, function() return "not a MIDI file" end),
+      dropped("locked.mid", function() return false, "locked" end, function() return nil end),
+      dropped("raises.mid", function() error("device gone") end, function() return "" end),
+    }
+    for _, drop in ipairs(drops) do
+      local ok, problem = pcall(love.filedropped, drop)
+      local name = drop.getFilename():match("[^/]+$")
+      report(ok and game.playing == playing and (game.message or ""):find(name, 1, true) ~= nil,
+             string.format("a drop of %s leaves the song playing and says %q%s", name, tostring(game.message),
+                           ok and "" or (": raised " .. tostring(problem))))
+    end
+    game.now, game.paused, game.ended = times[1], true, false
+  end, function(image) save(image, "check-drops") end }
   steps[#steps + 1] = { function()
     report(playWorld(), "a song of non-Latin lyrics plays")
     game.now, game.paused = 0.6, true

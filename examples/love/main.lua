@@ -192,13 +192,14 @@ end
 function love.filedropped(file)
   local name = tostring(file:getFilename()):match("[^/\\]+$") or "dropped file"
   local ok, problem = pcall(function()
-    assert(file:open("r"))
+    local opened, openError = file:open("r")
+    if not opened then error("cannot be opened: " .. tostring(openError), 0) end
     local bytes = file:read()
     file:close()
     if type(bytes) ~= "string" then error("cannot be read", 0) end
     play(bytes, name)
   end)
-  if not ok then game.say(name .. ": " .. tostring(problem)) end
+  if not ok then game.say(name .. ": " .. (tostring(problem):gsub("^[^:]*:%d+: ", ""))) end
 end
 
 -- The black keys of an octave, by key number modulo 12.
