@@ -1,5 +1,6 @@
 -- Binary searches over sorted lists, shared by the helpers. Each compares
--- list[i], or list[i][field] when a field is given.
+-- list[i], or list[i][field] when a field is given (a loop of each kind: the
+-- searches run per query and per conversion, and a test per step would cost).
 
 local floor = math.floor
 
@@ -10,15 +11,23 @@ local M = {}
 function M.lastAtOrBefore(list, value, field)
   local low, high = 1, #list
   local found = 0
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    local entry = list[middle]
-    if field then entry = entry[field] end
-    if entry <= value then
-      found = middle
-      low = middle + 1
-    else
-      high = middle - 1
+  if field then
+    while low <= high do
+      local middle = floor((low + high) / 2)
+      if list[middle][field] <= value then
+        found, low = middle, middle + 1
+      else
+        high = middle - 1
+      end
+    end
+  else
+    while low <= high do
+      local middle = floor((low + high) / 2)
+      if list[middle] <= value then
+        found, low = middle, middle + 1
+      else
+        high = middle - 1
+      end
     end
   end
   return found
@@ -30,15 +39,23 @@ end
 function M.firstAtOrAfter(list, value, field, last)
   local low, high = 1, last or #list
   local found = high + 1
-  while low <= high do
-    local middle = floor((low + high) / 2)
-    local entry = list[middle]
-    if field then entry = entry[field] end
-    if entry >= value then
-      found = middle
-      high = middle - 1
-    else
-      low = middle + 1
+  if field then
+    while low <= high do
+      local middle = floor((low + high) / 2)
+      if list[middle][field] >= value then
+        found, high = middle, middle - 1
+      else
+        low = middle + 1
+      end
+    end
+  else
+    while low <= high do
+      local middle = floor((low + high) / 2)
+      if list[middle] >= value then
+        found, high = middle, middle - 1
+      else
+        low = middle + 1
+      end
     end
   end
   return found
