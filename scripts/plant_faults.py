@@ -25,8 +25,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TESTS = os.path.join(ROOT, "tests", "lua")
 INTERPRETERS = ["lua5.1", "luajit"]
 # Quick tests first: most faults fail one of them, and the run stops there.
-TEST_SCRIPTS = ["text_test.lua", "module_test.lua", "helpers_test.lua", "events_test.lua",
-                "writer_test.lua"]
+# Each with the folder of the native library it runs against: the build's, or
+# its plain/ copy of the plain library alone (as CTest runs the module test).
+TEST_SCRIPTS = [("text_test.lua", ""), ("module_test.lua", ""), ("module_test.lua", "plain"),
+                ("decoder_test.lua", ""), ("helpers_test.lua", ""), ("events_test.lua", ""),
+                ("writer_test.lua", "")]
 
 SWAPS = [
     (r"<=", "<"), (r"(?<![<=~])<(?![=<])", "<="), (r">=", ">"), (r"(?<![>=~])>(?![=>])", ">="),
@@ -87,8 +90,9 @@ def compiles(path):
 def tests_pass(lua_dir, native_dir):
     """Whether every Lua-level test passes under every interpreter."""
     for interpreter in INTERPRETERS:
-        for script in TEST_SCRIPTS:
-            command = [interpreter, os.path.join(TESTS, script), lua_dir, native_dir]
+        for script, folder in TEST_SCRIPTS:
+            command = [interpreter, os.path.join(TESTS, script), lua_dir,
+                       os.path.join(native_dir, folder)]
             try:
                 run = subprocess.run(command, capture_output=True, timeout=60, cwd=lua_dir)
             except subprocess.TimeoutExpired:
@@ -101,7 +105,7 @@ def tests_pass(lua_dir, native_dir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
-                        help="build folder holding scorlane.so and scorlane/core.so")
+                        help="build folder holding scorlane.so, scorlane/core.so and plain/scorlane.so")
     parser.add_argument("--only", action="append", default=[],
                         help="plant faults in this file of lua/ only (repeatable)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)

@@ -336,4 +336,44 @@ do  -- The fallback through a temporary file removes it on every path: a load th
   same("no temporary file left", {}, left)
 end
 
+do  -- On Windows the temporary file goes to the folder TEMP (or TMP) names, under a
+    -- name of its own per call (os.tmpname names a file in the drive's root), or
+    -- is os.tmpname's without either. Tried here with Windows' package.config, and
+    -- the environment and the files stood in for.
+  local config, getenv, tmpname, open, remove = package.config, os.getenv, os.tmpname, io.open, os.remove
+  package.loaded["scorlane.loadbytes"] = nil
+  package.config = "\\\n;\n?\n!\n-\n"
+  local makeLoadbytes = require("scorlane.loadbytes")
+  package.config = config
+  package.loaded["scorlane.loadbytes"] = nil
+  local env, existing, written, removed = {}, {}, {}, {}
+  os.getenv = function(name) return env[name] end
+  os.tmpname = function() return "\\s1v4." end
+  io.open = function(path, mode)
+    if mode == "rb" then return existing[path] and { close = function() end } or nil end
+    written[#written + 1] = path
+    return { write = function() return true end, close = function() return true end }
+  end
+  os.remove = function(path) removed[#removed + 1] = path end
+  local loadbytes = makeLoadbytes(function(path) return { path = path } end)
+  env.TEMP = "C:\\Users\\me\\AppData\\Local\\Temp\\"
+  local first, second = loadbytes("a").path, loadbytes("b").path
+  env.TEMP, env.TMP = nil, "D:\\tmp"
+  local fromTmp = loadbytes("c").path
+  env.TMP = ""
+  local fromTmpname = loadbytes("d").path
+  env.TMP = "D:\\tmp"
+  existing[loadbytes("e").path] = true     -- a name taken: the next one is tried
+  local afterTaken = loadbytes("f").path
+  os.getenv, os.tmpname, io.open, os.remove = getenv, tmpname, open, remove
+  check("in TEMP, trailing separators dropped",
+        first:find("^C:\\Users\\me\\AppData\\Local\\Temp\\scorlane%-s1v4%-%x+%-%d+%-%d+%.mid$"), first)
+  check("a name of its own per call", first ~= second, first)
+  check("in TMP without TEMP", fromTmp:find("^D:\\tmp\\scorlane%-"), fromTmp)
+  same("os.tmpname's name without either", "\\s1v4.", fromTmpname)
+  check("a taken name is passed over", not existing[afterTaken] and afterTaken:find("^D:\\tmp\\scorlane%-"),
+        afterTaken)
+  same("each file written is removed", written, removed)
+end
+
 F.finish()

@@ -193,6 +193,15 @@ do  -- Two tracks with lyrics: lines of both in time order, each with its track.
          { lines[3].text, lines[3].track } })
 end
 
+do  -- Lines of several tracks that start together keep track order, whatever the
+    -- order of the events; the song ends with its latest track, the first here.
+  local s = song({ tracks = 3, lyric = { { "Low\r", 0, 2 }, { "High\r", 0, 1 }, { "Later\r", 480, 2 } } })
+  s[1].trackend, s[2].trackend, s[3].trackend = 1920, 960, 0
+  same("ties in track order, the last line to the latest end", {
+    { "High", 0, 2.0, 2, false }, { "Low", 0, 0.5, 3, false }, { "Later", 0.5, 2.0, 3, false },
+  }, summary(lyrics(s)))
+end
+
 do  -- Bytes that are not UTF-8 are shown through the decoder, or as Windows-1252.
   local s = song({ lyric = { { "Caf" .. hex("e9") .. "\r", 0 } } })
   same("Windows-1252 lyric", "Caf" .. hex("c3 a9"), lyrics(s)[1].text)
