@@ -91,8 +91,8 @@ def tests_pass(lua_dir, native_dir):
     """Whether every Lua-level test passes under every interpreter."""
     for interpreter in INTERPRETERS:
         for script, folder in TEST_SCRIPTS:
-            command = [interpreter, os.path.join(TESTS, script), lua_dir,
-                       os.path.join(native_dir, folder)]
+            native = os.path.join(native_dir, folder) if folder else native_dir
+            command = [interpreter, os.path.join(TESTS, script), lua_dir, native]
             try:
                 run = subprocess.run(command, capture_output=True, timeout=60, cwd=lua_dir)
             except subprocess.TimeoutExpired:

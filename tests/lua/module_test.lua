@@ -18,7 +18,8 @@ local scorlane = require("scorlane")
 do  -- Folders go in front of package.cpath under the platform's library names, once.
   local sep = package.config:sub(1, 1)
   local ext = sep == "\\" and "dll" or "so"
-  same("the native folder in front", nativeDir .. sep .. "?." .. ext .. ";" .. cpathBefore, package.cpath)
+  same("the native folder in front", nativeDir:gsub("[/\\]+$", "") .. sep .. "?." .. ext .. ";" .. cpathBefore,
+       package.cpath)
   local saved = package.cpath
   local cpath = require("scorlane.cpath")
   cpath.addFolders("a/b/", nil, "", "c\\")
