@@ -66,7 +66,12 @@ local function requireWith(cpath)
   package.loaded.scorlane = nil
   local savedCpath = package.cpath
   package.cpath = cpath
-  local ok, result = pcall(require, "scorlane")
+  -- Called from a Lua function, as a script calls it: the messages must carry no
+  -- position of this caller's either.
+  local ok, result = pcall(function()
+    local module = require("scorlane")
+    return module
+  end)
   package.cpath = savedCpath
   package.loaded.scorlane = scorlane
   return ok, result
