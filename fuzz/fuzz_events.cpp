@@ -13,27 +13,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "fuzz/walk_table.h"
+
 extern "C" int luaopen_scorlane_core(lua_State* L);
 
 namespace {
-
-// Visits every key and value below the table at the top of the stack.
-void Walk(lua_State* L, int depth) {
-  if (depth > 4 || !lua_checkstack(L, 4)) std::abort();
-  lua_pushnil(L);
-  while (lua_next(L, -2) != 0) {
-    const int keyType = lua_type(L, -2);
-    if (keyType != LUA_TNUMBER && keyType != LUA_TSTRING) std::abort();
-    switch (lua_type(L, -1)) {
-      case LUA_TTABLE: Walk(L, depth + 1); break;
-      case LUA_TNUMBER: (void)lua_tonumber(L, -1); break;
-      case LUA_TSTRING: (void)lua_tostring(L, -1); break;
-      case LUA_TBOOLEAN: break;
-      default: std::abort();
-    }
-    lua_pop(L, 1);
-  }
-}
 
 // Calls field `name` of the module (at index 1) on the input (at index 2);
 // leaves its one result, or nil, on the stack.
@@ -74,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Call(L, "loadbytes");                                             // 4: song
   if (lua_istable(L, 3)) {
     lua_pushvalue(L, 3);
-    Walk(L, 0);
+    scorlane::fuzz::WalkTable(L, true);
     lua_pop(L, 1);
   }
   if (lua_istable(L, 4)) {

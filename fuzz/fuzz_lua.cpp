@@ -13,28 +13,7 @@ extern "C" {
 
 #include "binding/scorlane.h"
 #include "fuzz/input_file.h"
-
-namespace {
-
-// Visits every key and value below the table at the top of the stack, checking
-// that keys are numbers or strings and values numbers, strings or tables.
-void Walk(lua_State* L, int depth) {
-  if (depth > 4 || !lua_checkstack(L, 4)) std::abort();
-  lua_pushnil(L);
-  while (lua_next(L, -2) != 0) {
-    const int keyType = lua_type(L, -2);
-    if (keyType != LUA_TNUMBER && keyType != LUA_TSTRING) std::abort();
-    switch (lua_type(L, -1)) {
-      case LUA_TTABLE: Walk(L, depth + 1); break;
-      case LUA_TNUMBER: (void)lua_tonumber(L, -1); break;
-      case LUA_TSTRING: (void)lua_tostring(L, -1); break;
-      default: std::abort();
-    }
-    lua_pop(L, 1);
-  }
-}
-
-}  // namespace
+#include "fuzz/walk_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = scorlane::fuzz::WriteInputFile(data, size);
@@ -46,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (results > 1) std::abort();
   if (results == 1) {
     if (!lua_istable(L, 1)) std::abort();
-    Walk(L, 0);
+    scorlane::fuzz::WalkTable(L, false);
   }
   lua_close(L);
   return 0;
