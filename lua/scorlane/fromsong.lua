@@ -30,7 +30,7 @@ local function tempoFor(bpm)
       end
     end
   end
-  error(string.format("no tempo reads as %.17g bpm", bpm), 3)
+  error(string.format("no tempo reads as %.17g bpm", bpm), 4)  -- at the caller of fromsong
 end
 
 -- The power of two of a time-signature denominator: the reader gives 2^(dd mod 32)
@@ -77,7 +77,7 @@ local function bendFor(pitch, range)
     wheel = try(r)
     if wheel then return r, wheel end
   end
-  error(string.format("no bend of a range up to 127 reads as %.17g semitones", pitch), 3)
+  error(string.format("no bend of a range up to 127 reads as %.17g semitones", pitch), 4)
 end
 
 -- Items of one track, ordered by tick, then by `order` (what must come first

@@ -264,6 +264,30 @@ do  -- Tempos at the reader's edges and bends at the wheel's: each song comes ba
     local back = songOf(scorlane.write and scorlane.fromsong(song)[1])
     same("tempo of " .. tempo .. " microseconds comes back", song.bpm, back.bpm)
   end
+  -- A meter of 2^31 as its denominator: the reader gives it as a signed number.
+  local song = songOf({ { time = 0, kind = "timesignature", numerator = 3, denominator = 2 ^ 31 },
+                        { time = 1, kind = "endoftrack" } })
+  same("a denominator of 2^31 comes back", { -2147483648, song.beat },
+       { song.beat[1].denom, songOf(scorlane.fromsong(song)[1]).beat })
+  -- Values no file gives: fromsong says so, at the line that called it.
+  local function fromsongError(changes)
+    local made = songOf({ { time = 1, kind = "endoftrack" } })
+    for k, v in pairs(changes) do made[k] = v end
+    if changes.pitch then made[1].pitch, made.pitch = changes.pitch, nil end
+    local ok, message = pcall(function()
+      local events = scorlane.fromsong(made)  -- this line is the position of the error
+      return events
+    end)
+    return not ok and tostring(message) or "no error"
+  end
+  for _, case in ipairs({
+    { { bpm = { { time = 0, bpm = 100.0001 } } }, "no tempo reads as 100.0001 bpm" },
+    { { pitch = { { time = 0, pitch = 0.00001 } } },
+      "no bend of a range up to 127 reads as 1.0000000000000001e-05 semitones" },
+  }) do
+    local message = fromsongError(case[1])
+    check("error: " .. case[2], message:find("writer_test.lua:%d+: " .. case[2]:gsub("[%.%-]", "%%%0")), message)
+  end
   -- Wheel values (high, low bytes) at both ends, at the centre and beside it,
   -- under ranges of 2, 12, 127 and 0 (a negative value times 0 is a negative zero).
   for _, range in ipairs({ 2, 12, 127, 0 }) do
