@@ -264,9 +264,12 @@ do
     check("loadbytes leaves no file", #written >= 208 and left == 0, left .. " of " .. #written)
   end
 
-  local ok, message = pcall(scorlane.loadbytes, 42)
-  check("loadbytes of a number raises an argument error",
-        not ok and message:find("bad argument #1 to 'loadbytes' (string expected, got number)", 1, true),
+  local ok, message = pcall(function()
+    local song = scorlane.loadbytes(42)  -- the error's position: this line, the caller's
+    return song
+  end)
+  check("loadbytes of a number raises an argument error at the caller's line",
+        not ok and message:find("module_test.lua:%d+: bad argument #1 to 'loadbytes' %(string expected, got number%)"),
         message)
   if not inPlace then  -- the temporary file's failures
     local tmpname = os.tmpname

@@ -268,6 +268,34 @@ do  -- Chord symbols and beat slashes written as lyric events are no lyrics.
        { "Am I Bad? Be Good" }, linesOf({ lyric = lyricList({ "Am ", "I ", "Bad? ", "Be ", "Good" }) }))
 end
 
+do  -- Chord spellings, each alone in a track of lyric events, are no lyrics; words
+    -- that start like chords are.
+  local chords = { "C", "C#", "Bb", "Am", "F#m7", "Bbmaj7", "Cmin", "Edim", "Gaug", "Dsus4", "Cadd9",
+                   "G7(b9)", "C/E", "F#m7/C#", "CM7", "C+", "D-", " /Bb ", "/", "/ ", "//" }
+  local words = { "Go", "Be ", "Bad", "Cab", "Ad", "Em-i", "Amor", "Do", "A man", "C/Eb7", "Dm7x" }
+  local function shown(text)
+    local lines = lyrics(song({ lyric = { { text, 0 } } }))
+    return #lines > 0
+  end
+  local wrong = {}
+  for _, text in ipairs(chords) do if shown(text) then wrong[#wrong + 1] = text end end
+  same("chords and slashes are no lyrics", {}, wrong)
+  wrong = {}
+  for _, text in ipairs(words) do if not shown(text) then wrong[#wrong + 1] = text end end
+  same("words that start like chords are", {}, wrong)
+end
+
+do  -- A track of texts without "@" headers is a words track when 1 text in 20 at
+    -- least carries a mark.
+  local function track(count, marks)
+    local list = {}
+    for i = 1, count do list[i] = { (i <= marks and "/" or "") .. "w" .. i, i * 10, 1 } end
+    return #lyrics(song({ tracks = 2, text = list })) > 0
+  end
+  same("2 marks in 40 texts, in 41, 3 in 60, 3 in 61",
+       { true, false, true, false }, { track(40, 2), track(41, 2), track(60, 3), track(61, 3) })
+end
+
 do  -- Marks in combination, and at the end of a syllable.
   local cases = {
     { "a paragraph mark then a line mark", { "One\r", "\\/Two" }, { { "One", false }, { "Two", true } } },
