@@ -17,4 +17,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${SCORLANE_CROSS_ROOT})
 # The unpacked libraries need each other at link time.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${SCORLANE_CROSS_ROOT}/usr/lib/aarch64-linux-gnu -Wl,-rpath-link,${SCORLANE_CROSS_ROOT}/lib/aarch64-linux-gnu")
 # Debian's Lua headers include a file of their own from the multiarch folder.
-set(CMAKE_CXX_FLAGS_INIT "-idirafter ${SCORLANE_CROSS_ROOT}/usr/include/aarch64-linux-gnu")
+set(CMAKE_C_FLAGS_INIT "-idirafter ${SCORLANE_CROSS_ROOT}/usr/include/aarch64-linux-gnu")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
