@@ -6,6 +6,7 @@ local luaDir = assert(arg[1], "usage: helpers_test.lua LUA_MODULE_DIR")
 package.path = luaDir .. "/?.lua;" .. package.path
 
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
+local unpack = table.unpack or unpack
 local check, same = F.check, F.same
 
 local timing = require("scorlane.timing")
@@ -31,6 +32,44 @@ local function keysOf(list)
   local keys = {}
   for i, n in ipairs(list) do keys[i] = n.notenum end
   return keys
+end
+
+-- The shared searches, against a scan of every entry -----------------------------
+
+do
+  local search = require("scorlane.search")
+  local wrong = 0
+  -- Every sorted list of up to 6 entries from 0, 2 and 4 (repeats included), and
+  -- every value around them; with and without a field, and with a `last` bound.
+  local function lists(length, from, prefix, out)
+    if #prefix == length then out[#out + 1] = { unpack(prefix) } return out end
+    for v = from, 4, 2 do
+      prefix[#prefix + 1] = v
+      lists(length, v, prefix, out)
+      prefix[#prefix] = nil
+    end
+    return out
+  end
+  for length = 0, 6 do
+    for _, list in ipairs(lists(length, 0, {}, {})) do
+      local records = {}
+      for i, v in ipairs(list) do records[i] = { at = v } end
+      for value = -1, 5 do
+        local lastAt, firstAt = 0, #list + 1
+        for i = 1, #list do
+          if list[i] <= value then lastAt = i end
+          if list[i] >= value and firstAt > #list then firstAt = i end
+        end
+        local bounded = math.min(firstAt, math.max(0, #list - 1) + 1)
+        if search.lastAtOrBefore(list, value) ~= lastAt or search.lastAtOrBefore(records, value, "at") ~= lastAt
+           or search.firstAtOrAfter(list, value) ~= firstAt or search.firstAtOrAfter(records, value, "at") ~= firstAt
+           or search.firstAtOrAfter(list, value, nil, math.max(0, #list - 1)) ~= bounded then
+          wrong = wrong + 1
+        end
+      end
+    end
+  end
+  check("searches agree with a scan on every small list", wrong == 0, wrong .. " cases differ")
 end
 
 -- Time-code divisions and the meter map -------------------------------------
