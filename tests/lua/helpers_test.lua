@@ -81,7 +81,11 @@ do
   check("29.97 frames per second", near(t:seconds(40 * 30000), 1001), t:seconds(40 * 30000))
   t = timing(song({}, nil, nil, 0xE728))  -- 25 frames per second, 40 ticks each
   check("25 frames per second ignore the tempo map", t:seconds(1000) == 1, t:seconds(1000))
-  for _, resolution in ipairs({ 0, 0xE700 }) do
+  t = timing(song({}, nil, nil, 1))  -- the smallest metrical division: 1 tick per quarter
+  same("one tick per quarter", { 0.5, 4 }, { t:seconds(1), t:barTick(2) })
+  t = timing(song({}, nil, nil, 0x8001))  -- -128 frames per second, 1 tick each
+  same("the lowest time-code byte", 1 / 128, t:seconds(1))
+  for _, resolution in ipairs({ 0, 0xE700, 0x8000 }) do
     local ok, message = pcall(timing, song({}, nil, nil, resolution))
     check("no tick length raises: " .. resolution, not ok and message:find("no tick length"), message)
   end
@@ -93,6 +97,12 @@ do  -- Ticks before the start extend the first tempo back; a time code has no te
   same("the tempo after the first entry", 60, t:bpm(960))
   same("a time code gives no tempo", { nil, nil }, { timing(song({}, { { bpm = 60, time = 0 } }, nil, 0xE728)):bpm(0),
                                                     timing(song({}, nil, nil, 0xE728)):bpm(5000) })
+end
+
+do  -- Without a meter map: 4/4, bars of four quarter notes.
+  local t = timing(song({}))
+  same("4/4 before any meter", { { 1, 4, 0 }, { 2, 1, 0 }, { 2, 2, 10 } },
+       { { t:barbeat(1440) }, { t:barbeat(1920) }, { t:barbeat(2410) } })
 end
 
 do  -- 3/4 from the start; entries of 0 beats or a denominator of 0 or below are skipped.
