@@ -12,7 +12,8 @@
 --
 -- Which events are lyrics:
 --   - lyric events, except a track of them that is mostly chord symbols and
---     beat slashes (accompaniment programs write their chords so);
+--     beat slashes, more than half of the events that show anything
+--     (accompaniment programs write their chords so);
 --   - without them, the text events of the words track of a .kar file. A
 --     file is a .kar file when a text is an "@" header followed by a letter
 --     ("@KMIDI KARAOKE FILE", "@TTitle"); its words track is the one whose
@@ -73,7 +74,7 @@ local function isChordOrSlash(text)
   return true
 end
 
--- Whether most of a track's lyric events that show anything are chords or slashes.
+-- Whether more than half of a track's lyric events that show anything are chords or slashes.
 local function isChordTrack(entries)
   local shown, chords = 0, 0
   for _, entry in ipairs(entries) do
@@ -82,7 +83,7 @@ local function isChordTrack(entries)
       if isChordOrSlash(entry.text) then chords = chords + 1 end
     end
   end
-  return shown > 0 and chords * 2 >= shown
+  return chords * 2 > shown
 end
 
 -- The lyric events of each track that has any, keyed by the song key of the

@@ -264,6 +264,9 @@ do  -- Chord symbols and beat slashes written as lyric events are no lyrics.
          { "A ", 0, 2 }, { "man ", 240, 2 }, { "walks\r", 480, 2 } } }))
   same("chord names as lyric events, the .kar words in texts",
        { "Twin", "kle" }, linesOf({ lyric = chordTrack, text = lyricList({ "@TStar", "/Twin", "/kle" }, 2) }))
+  same("half chords is not mostly chords; two in three is",
+       { { "A man" }, {} }, { linesOf({ lyric = lyricList({ "A ", "man" }) }),
+                               linesOf({ lyric = lyricList({ "C ", "/", "la" }) }) })
   same("words that look like chords among others still sing",
        { "Am I Bad? Be Good" }, linesOf({ lyric = lyricList({ "Am ", "I ", "Bad? ", "Be ", "Good" }) }))
 end
