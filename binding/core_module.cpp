@@ -26,14 +26,25 @@ const uint8_t* StringArgument(lua_State* L, const char* function, size_t* size) 
   return reinterpret_cast<const uint8_t*>(lua_tolstring(L, 1, size));
 }
 
-// load(path): exactly Scorlane(path): the song table of a file, or no values.
-int Load(lua_State* L) { return scorlane::PushSongOfFile(L, lua_tolstring(L, 1, nullptr)); }
+// load(path): Scorlane(path), the song table of a file, but nil and the
+// reason where Scorlane gives no values. Never raises: a name that is no
+// string is a reason too.
+int Load(lua_State* L) {
+  const int type = lua_type(L, 1);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "a file name is a string, not %s", luaL_typename(L, 1));
+    return 2;
+  }
+  return scorlane::PushSongOfFile(L, lua_tolstring(L, 1, nullptr),
+                                  scorlane::OnFailure::kNilAndReason);
+}
 
 // loadbytes(data): the song table of the file those bytes would be.
 int LoadBytes(lua_State* L) {
   size_t size = 0;
   const uint8_t* bytes = StringArgument(L, "loadbytes", &size);
-  return scorlane::PushSongOfBytes(L, bytes, size);
+  return scorlane::PushSongOfBytes(L, bytes, size, scorlane::OnFailure::kNilAndReason);
 }
 
 // events(path): every event of a file, or no values.

@@ -71,14 +71,7 @@ class EventsReader {
       : L_(L), job_(job), strings_(strings), kinds_(kinds) {}
 
   void Run(int events) {
-    int32_t tracks = 0;
-    while (true) {
-      lua_rawgeti(L_, events, tracks + 1);
-      const bool isTrack = lua_istable(L_, -1);
-      lua_pop(L_, 1);
-      if (!isTrack) break;
-      if (++tracks > kMaxTracks) Fail("more than 65535 tracks");
-    }
+    const int32_t tracks = CountTracks(events);
     WriteHeader(events, tracks);
     lua_getfield(L_, events, "chunks");
     const int chunks = lua_gettop(L_);
@@ -95,6 +88,33 @@ class EventsReader {
   }
 
  private:
+  // The number of track lists, 1 to n. Any other entry at a whole-number key
+  // (a number among the tracks, a list after a gap) is refused: it would
+  // otherwise end the list silently and the tracks after it would be lost.
+  int32_t CountTracks(int events) {
+    int32_t tracks = 0;
+    while (true) {
+      lua_rawgeti(L_, events, tracks + 1);
+      const bool isTrack = lua_istable(L_, -1);
+      lua_pop(L_, 1);
+      if (!isTrack) break;
+      if (++tracks > kMaxTracks) Fail("more than 65535 tracks");
+    }
+    lua_pushnil(L_);
+    while (lua_next(L_, events) != 0) {
+      lua_pop(L_, 1);
+      if (lua_type(L_, -1) != LUA_TNUMBER) continue;
+      const lua_Number key = lua_tonumber(L_, -1);
+      if (key != std::floor(key) || key <= tracks) continue;
+      if (key == tracks + 1) {
+        lua_rawget(L_, events);  // pops the key: the traversal ends here
+        luaL_error(L_, "track %d is %s, not a table", tracks + 1, luaL_typename(L_, -1));
+      }
+      luaL_error(L_, "track %d is missing, yet there is an entry %f", tracks + 1, key);
+    }
+    return tracks;
+  }
+
   [[noreturn]] void Fail(const char* what) {
     if (track_ > 0 && event_ > 0) {
       luaL_error(L_, "track %d, event %d: %s", static_cast<int>(track_), event_, what);
@@ -535,6 +555,30 @@ class EventsReader {
 
 }  // namespace
 
+namespace {
+
+// Refuses options that are not a table, and keys the writer does not know
+// (a misspelt `runingstatus` would otherwise be ignored without a word).
+void CheckOptions(lua_State* L, int options, const WriteJob& job) {
+  const int argument = std::strcmp(job.function, "save") == 0 ? 3 : 2;
+  if (lua_isnil(L, options)) return;
+  if (!lua_istable(L, options)) {
+    luaL_error(L, "bad argument #%d to '%s' (table of options expected, got %s)", argument,
+               job.function, luaL_typename(L, options));
+  }
+  lua_pushnil(L);
+  while (lua_next(L, options) != 0) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) != LUA_TSTRING || std::strcmp(lua_tostring(L, -1), "runningstatus") != 0) {
+      luaL_error(L, "bad argument #%d to '%s' (unknown option '%s'; the option is runningstatus)",
+                 argument, job.function, lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1)
+                                                                        : luaL_typename(L, -1));
+    }
+  }
+}
+
+}  // namespace
+
 int WriteWorker(lua_State* L) {
   WriteJob& job = *static_cast<WriteJob*>(lua_touserdata(L, 3));
   if (job.step == Step::kPushBytes) {
@@ -546,6 +590,7 @@ int WriteWorker(lua_State* L) {
     luaL_error(L, "bad argument #1 to '%s' (table expected, got %s)", job.function,
                luaL_typename(L, 1));
   }
+  CheckOptions(L, 2, job);
   EventStrings strings;
   strings.Push(L);
   // The kinds by name, for one lookup per event.

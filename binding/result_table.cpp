@@ -204,7 +204,7 @@ int TakeParkedResult(lua_State* L) {
   void* key = const_cast<char*>(&kParkedResultKey);
   lua_pushlightuserdata(L, key);
   lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_istable(L, -1)) {
+  if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
     return 0;
   }

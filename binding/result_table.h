@@ -26,7 +26,8 @@ int BuildResultTable(lua_State* L);
 // it, then the table, and parks it with lua_rawset(L, LUA_REGISTRYINDEX).
 void PushParkingKey(lua_State* L);
 
-// Moves a parked result table onto the stack and clears its registry slot.
+// Moves a parked result (a table, or a reason's string) onto the stack and
+// clears its registry slot.
 // Returns 1 when there was one, 0 (and leaves the stack as it was) otherwise.
 // Allocates nothing, so it cannot raise.
 int TakeParkedResult(lua_State* L);

@@ -11,14 +11,18 @@ extern "C" {
 
 namespace scorlane {
 
-// Pushes the result table of the named file; returns 1, or 0 (no values) when
-// it cannot be read, is not a MIDI file, or memory runs out.
-int PushSongOfFile(lua_State* L, const char* fileName);
+// What a call gives when there is no result: no values (Scorlane's own
+// contract), or nil and the reason, as io.open does.
+enum class OnFailure { kNoValues, kNilAndReason };
+
+// Pushes the result table of the named file; returns 1, or, when it cannot be
+// read, is not a MIDI file or memory runs out, what `onFailure` says.
+int PushSongOfFile(lua_State* L, const char* fileName, OnFailure onFailure);
 
 // The same for `size` bytes held by the caller, read in place.
-int PushSongOfBytes(lua_State* L, const uint8_t* bytes, size_t size);
+int PushSongOfBytes(lua_State* L, const uint8_t* bytes, size_t size, OnFailure onFailure);
 
-// Pushes the event lists of the named file; returns 1, or 0 as above.
+// Pushes the event lists of the named file; returns 1, or nil and the reason.
 int PushEventsOfFile(lua_State* L, const char* fileName);
 
 // The same for `size` bytes held by the caller, read in place.

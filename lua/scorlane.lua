@@ -13,6 +13,7 @@
 local M = {}
 
 local searchPath = require("scorlane.cpath").search
+local reason = require("scorlane.reason")
 
 -- The native module scorlane/core (core.so or core.dll) gives the song table
 -- and the event lists, from files and from bytes read in place. Without it,
@@ -49,15 +50,21 @@ local function needsCore(name)
   end
 end
 
---- Loads a MIDI file: the result table, or nothing. The native function itself.
-M.load = native
+--- Loads a MIDI file: the result table, or nil and the reason
+-- ("x.mid: No such file or directory"). The native module's load; the plain
+-- library's Scorlane gives no reason, so one is looked for here.
+M.load = core and core.load or function(path)
+  local song = native(path)
+  if song then return song end
+  return nil, reason.ofFile(path)
+end
 --- Where the native library was found: scorlane/core, or the plain library.
 M.nativePath = nativePath
 
 --- Loads a MIDI file held in a string: what load gives for a file of those
 -- bytes. The native module reads the string in place; without it the bytes go
 -- through a temporary file (scorlane/loadbytes.lua).
-M.loadbytes = core and core.loadbytes or require("scorlane.loadbytes")(native)
+M.loadbytes = core and core.loadbytes or require("scorlane.loadbytes")(native, reason.ofData)
 
 --- Every event of a MIDI file, and of one held in a string.
 M.events = core and core.events or needsCore("events")

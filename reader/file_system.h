@@ -15,4 +15,10 @@ int64_t QueryFileSize(const char* fileName);
 // its size was taken), or -1 when the file cannot be opened for reading.
 int64_t ReadWholeFile(const char* fileName, uint8_t* buffer, size_t size);
 
+// Why the named file cannot be loaded, in a few words for a person ("No such
+// file or directory", "is a folder", "is empty"), into `out` (`size` bytes,
+// zero-terminated); an empty text when nothing is wrong with it as a file.
+// Allocates nothing on POSIX; never throws.
+void DescribeFileProblem(const char* fileName, char* out, size_t size) noexcept;
+
 }  // namespace scorlane

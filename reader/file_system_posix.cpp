@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include "reader/file_system.h"
 
@@ -45,6 +47,54 @@ int64_t ReadWholeFile(const char* fileName, uint8_t* buffer, size_t size) {
   }
   ::close(fd);
   return static_cast<int64_t>(done);
+}
+
+namespace {
+
+// The usual reasons an open fails, spelt out without strerror, which is not
+// safe on several threads at once.
+const char* OpenFailure(int error) {
+  switch (error) {
+    case ENOENT: return "No such file or directory";
+    case ENOTDIR: return "a folder of its path is not a folder";
+    case EACCES:
+    case EPERM: return "Permission denied";
+    case ENAMETOOLONG: return "the name is too long";
+    case ELOOP: return "too many symbolic links";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void DescribeFileProblem(const char* fileName, char* out, size_t size) noexcept {
+  const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    const char* known = OpenFailure(error);
+    if (known != nullptr) {
+      std::snprintf(out, size, "%s", known);
+    } else {
+      std::snprintf(out, size, "cannot be opened (error %d)", error);
+    }
+    return;
+  }
+  struct stat info;
+  const bool described = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (!described) {
+    std::snprintf(out, size, "cannot be read");
+  } else if (S_ISDIR(info.st_mode)) {
+    std::snprintf(out, size, "is a folder, not a file");
+  } else if (!S_ISREG(info.st_mode)) {
+    std::snprintf(out, size, "is not a regular file");
+  } else if (info.st_size == 0) {
+    std::snprintf(out, size, "is empty");
+  } else if (info.st_size > INT32_MAX) {
+    std::snprintf(out, size, "is larger than 2 GiB - 1 byte");
+  } else {
+    std::snprintf(out, size, "%s", "");
+  }
 }
 
 }  // namespace scorlane

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -65,6 +67,68 @@ int64_t ReadWholeFile(const char* fileName, uint8_t* buffer, size_t size) {
     done += got;
   }
   return static_cast<int64_t>(done);
+}
+
+namespace {
+
+void DescribeWideFileProblem(const char* fileName, char* out, size_t size) {
+  std::wstring wide;
+  const bool isWide = WideName(fileName, &wide);
+  const DWORD attributes =
+      isWide ? GetFileAttributesW(wide.c_str()) : GetFileAttributesA(fileName);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      std::snprintf(out, size, "No such file or directory");
+    } else if (error == ERROR_ACCESS_DENIED) {
+      std::snprintf(out, size, "Permission denied");
+    } else {
+      std::snprintf(out, size, "cannot be opened (Windows error %lu)", error);
+    }
+    return;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    std::snprintf(out, size, "is a folder, not a file");
+    return;
+  }
+  HANDLE raw = isWide ? CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+      std::snprintf(out, size, "Permission denied");
+    } else if (error == ERROR_SHARING_VIOLATION) {
+      std::snprintf(out, size, "is in use by another program");
+    } else {
+      std::snprintf(out, size, "cannot be opened (Windows error %lu)", error);
+    }
+    return;
+  }
+  FileHandle file(raw);
+  LARGE_INTEGER length;
+  if (GetFileType(raw) != FILE_TYPE_DISK) {
+    std::snprintf(out, size, "is not a regular file");
+  } else if (!GetFileSizeEx(raw, &length)) {
+    std::snprintf(out, size, "cannot be read");
+  } else if (length.QuadPart == 0) {
+    std::snprintf(out, size, "is empty");
+  } else if (length.QuadPart > INT32_MAX) {
+    std::snprintf(out, size, "is larger than 2 GiB - 1 byte");
+  } else {
+    std::snprintf(out, size, "%s", "");
+  }
+}
+
+}  // namespace
+
+void DescribeFileProblem(const char* fileName, char* out, size_t size) noexcept {
+  try {
+    DescribeWideFileProblem(fileName, out, size);
+  } catch (const std::exception&) {
+    std::snprintf(out, size, "cannot be read");  // the wide name could not be made
+  }
 }
 
 }  // namespace scorlane

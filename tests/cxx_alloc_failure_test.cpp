@@ -109,7 +109,14 @@ void Sweep(const SweepCase& sweep) {
       break;
     }
     ++sweeps;
-    ASSERT_EQ(results, 0) << "a table came back although an allocation failed";
+    if (sweep.function == nullptr) {
+      ASSERT_EQ(results, 0) << "a table came back although an allocation failed";
+    } else {
+      // The module's functions give nil and the reason, which is memory.
+      ASSERT_EQ(results, 2) << "a table came back although an allocation failed";
+      EXPECT_TRUE(lua_isnil(L, 1));
+      EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
+    }
   }
   lua_close(L);
   EXPECT_GE(sweeps, sweep.minSweeps);  // the sweep went through the load and the build

@@ -111,7 +111,7 @@ void CheckResult(lua_State* L, bool events) {
   EXPECT_EQ(RawLength(L, -1), 2u);
 }
 
-TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
+TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNotEnoughMemory) {
   const SweepCase& sweep = GetParam();
   TempDir dir;
   const Bytes song = MultiTrackSong();
@@ -138,8 +138,14 @@ TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNothing) {
     budget.failFrom = -1;
     ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
     const int results = lua_gettop(L);
-    ASSERT_LE(results, 1);
-    if (results == 0) {
+    if (sweep.function == nullptr) {
+      ASSERT_LE(results, 1);  // Scorlane: the table, or no values
+    } else if (results == 2) {
+      // The module's functions: the table, or nil and the reason.
+      EXPECT_TRUE(lua_isnil(L, 1));
+      EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
+    }
+    if (results != 1) {
       ++noValues;
     } else {
       CheckResult(L, sweep.events);

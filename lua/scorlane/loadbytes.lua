@@ -36,10 +36,11 @@ end
 
 --- Makes loadbytes for the native `load`: loadbytes(data) gives the result
 -- table of the MIDI file held in `data`, exactly as load gives it for a file
--- with those bytes (no values when they are not a MIDI file). It raises an
--- argument error when `data` is not a string, and returns nil and a message
--- when the temporary file cannot be written.
-local function makeLoadbytes(load)
+-- with those bytes, or nil and `whyNot(data)` when they hold no song (no
+-- values without `whyNot`). It raises an argument error when `data` is not a
+-- string, and returns nil and a message when the temporary file cannot be
+-- written.
+local function makeLoadbytes(load, whyNot)
   return function(data)
     if type(data) ~= "string" then
       error("bad argument #1 to 'loadbytes' (string expected, got " .. type(data) .. ")", 2)
@@ -61,8 +62,8 @@ local function makeLoadbytes(load)
     local ok, song = pcall(load, path)
     os.remove(path)
     if not ok then error(song, 0) end
-    if song == nil then return end
-    return song
+    if song ~= nil then return song end
+    if whyNot then return nil, whyNot(data) end
   end
 end
 

@@ -214,12 +214,20 @@ do
     check("events of a file equal those of its bytes: " .. name,
           fromFile and F.difference(fromFile, fromBytes) == nil, F.difference(fromFile, fromBytes))
   end
-  for _, bytes in ipairs({ "", "not a MIDI file", "MThd", hex("4d 54 68 64 00 00 00 06 00") }) do
-    check("no events of bytes that are not a MIDI file: " .. F.describe(bytes),
-          select("#", scorlane.eventsbytes(bytes)) == 0, "values")
+  for _, case in ipairs({ { "", "the data is empty" },
+                          { "not a MIDI file", "the data is not a Standard MIDI File (it does not start with MThd)" },
+                          { "MThd", "the data is too short for a Standard MIDI File (4 bytes; its header alone takes 14)" },
+                          { hex("4d 54 68 64 00 00 00 06 00"), "the data is too short for a Standard MIDI File (9 bytes; its header alone takes 14)" } }) do
+    local events, reason = scorlane.eventsbytes(case[1])
+    check("no events of bytes that are not a MIDI file, and why: " .. F.describe(case[1]),
+          events == nil and reason == case[2], reason)
   end
-  check("no events of a missing file", select("#", scorlane.events(F.missingFile)) == 0, "values")
-  check("no events of a folder", select("#", scorlane.events(F.directory)) == 0, "values")
+  local events, reason = scorlane.events(F.missingFile)
+  check("no events of a missing file, and why", events == nil
+        and reason == F.missingFile .. ": No such file or directory", reason)
+  events, reason = scorlane.events(F.directory)
+  check("no events of a folder, and why", events == nil
+        and reason == F.directory .. ": is a folder, not a file", reason)
   for _, call in ipairs({ { "events", 42, "number" }, { "eventsbytes", nil, "nil" },
                           { "eventsbytes", {}, "table" } }) do
     local ok, message = pcall(scorlane[call[1]], call[2])

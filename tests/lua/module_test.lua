@@ -29,10 +29,10 @@ do  -- Folders go in front of package.cpath under the platform's library names, 
   package.cpath = saved
 end
 
-check("load is the native function itself", debug.getinfo(scorlane.load, "S").what == "C",
-      scorlane.nativePath)
 -- With the native module, bytes are read in place; without it, through a file.
 local inPlace = scorlane.nativePath:find("core", 1, true) ~= nil
+check("load is the native module's own function, or a wrapper of the plain library's",
+      (debug.getinfo(scorlane.load, "S").what == "C") == inPlace, scorlane.nativePath)
 if not inPlace then
   for _, name in ipairs({ "events", "eventsbytes", "write", "save", "decoder" }) do
     -- Raised at the caller's line, as an argument error is.
@@ -45,9 +45,38 @@ if not inPlace then
                                   " needs the native module scorlane/core"), message)
   end
 end
-do
-  local results = { scorlane.load(F.missingFile) }
-  check("load of a missing file gives no values", #results == 0, #results)
+do  -- A file or a string that gives no song gives nil and why, in the same words
+  -- with the plain library, except where only the native reader can tell.
+  local head = "MThd" .. F.bigEndian(6, 4) .. F.bigEndian(1, 2) .. F.bigEndian(2, 2) .. F.bigEndian(96, 2)
+  local oneTrackOfTwo = head .. track(hex("00 ff 2f 00"))
+  local cases = {
+    { "missing", F.missingFile, nil, "^no%-such%-folder/missing%.mid: No such file or directory$" },
+    { "empty", F.writeFile(""), "", ": is empty$" },
+    { "too short", F.writeFile("MThd\0\0"), "MThd\0\0",
+      ": is too short for a Standard MIDI File %(6 bytes; its header alone takes 14%)$" },
+    { "not MIDI", F.writeFile("RIFF....RMID"), "RIFF....RMID",
+      ": is not a Standard MIDI File %(it does not start with MThd%)$" },
+    { "a track missing", F.writeFile(oneTrackOfTwo), oneTrackOfTwo,
+      inPlace and ": is a damaged Standard MIDI File %(its header declares 2 track chunks, and fewer are there%)$"
+             or ": is a damaged Standard MIDI File" },
+    { "a folder", F.directory, nil, inPlace and "^%.: is a folder, not a file$" or "^%.: " },
+  }
+  for _, case in ipairs(cases) do
+    local name, path, data, pattern = case[1], case[2], case[3], case[4]
+    local song, reason = scorlane.load(path)
+    check("load, " .. name .. ": nil and why", song == nil and reason
+          and reason:sub(1, #path + 2) == path .. ": " and reason:find(pattern), reason)
+    if data then
+      song, reason = scorlane.loadbytes(data)
+      check("loadbytes, " .. name .. ": nil and why", song == nil and reason
+            and reason:find("^the data " .. pattern:sub(3)), reason)
+    end
+  end
+  local song, reason = scorlane.load(nil)
+  check("load of no name: nil and why", song == nil and reason == "a file name is a string, not nil", reason)
+  song, reason = scorlane.load(42)
+  check("load of a number: the file of that name", song == nil and reason == "42: No such file or directory",
+        reason)
 end
 
 do  -- A native library that cannot be found names the paths tried.
@@ -245,8 +274,9 @@ do
           fromFile and F.difference(fromFile, fromBytes) == nil, F.difference(fromFile, fromBytes))
   end
   for _, bytes in ipairs({ "", "not a MIDI file", "MThd" }) do
-    check("loadbytes of other bytes gives no values: " .. F.describe(bytes),
-          select("#", scorlane.loadbytes(bytes)) == 0, "values")
+    local song, reason = scorlane.loadbytes(bytes)
+    check("loadbytes of other bytes gives nil and why: " .. F.describe(bytes),
+          song == nil and type(reason) == "string" and reason:find("^the data "), reason)
   end
   for _ = 1, 200 do scorlane.loadbytes(readAll(files[1])) end
   io.open = open

@@ -1,0 +1,59 @@
+#include "reader/load_failure.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "reader/chunks.h"
+#include "reader/file_system.h"
+
+namespace scorlane {
+
+namespace {
+
+// What is wrong with bytes that hold no song.
+void DescribeBytes(SongError code, const uint8_t* bytes, size_t size, char* out, size_t outSize) {
+  const bool startsAsHeader =
+      bytes != nullptr && std::memcmp(bytes, kHeaderTag, size < kTagSize ? size : kTagSize) == 0;
+  if (code == SongError::kFileSize) {
+    std::snprintf(out, outSize, size == 0 ? "is empty" : "is larger than 2 GiB - 1 byte");
+  } else if (code == SongError::kNotSmf && size < kHeaderSize && startsAsHeader) {
+    std::snprintf(out, outSize,
+                  "is too short for a Standard MIDI File (%u bytes; its header alone takes %u)",
+                  static_cast<unsigned>(size), static_cast<unsigned>(kHeaderSize));
+  } else if (code == SongError::kNotSmf) {
+    std::snprintf(out, outSize, "is not a Standard MIDI File (it does not start with MThd)");
+  } else if (code == SongError::kMissingTrack) {
+    const Header header = ReadHeaderChunk(bytes, size);
+    std::snprintf(out, outSize,
+                  "is a damaged Standard MIDI File (its header declares %d track chunks, and "
+                  "fewer are there)",
+                  static_cast<int>(header.trackCount));
+  } else {
+    std::snprintf(out, outSize, "cannot be read");
+  }
+}
+
+}  // namespace
+
+void DescribeLoadFailure(const char* fileName, SongError code, const uint8_t* bytes, size_t size,
+                         char (&out)[kReasonSize]) noexcept {
+  if (code == SongError::kAllocation) {
+    std::snprintf(out, kReasonSize, "not enough memory");
+    return;
+  }
+  char what[kReasonSize] = {};
+  if (fileName != nullptr && (code == SongError::kFileSize || code == SongError::kOpen)) {
+    DescribeFileProblem(fileName, what, sizeof what);
+    // The file was fine by the time it was looked at again: it changed meanwhile.
+    if (what[0] == '\0') std::snprintf(what, sizeof what, "cannot be read");
+  } else {
+    DescribeBytes(code, bytes, size, what, sizeof what);
+  }
+  if (fileName == nullptr) {
+    std::snprintf(out, kReasonSize, "the data %s", what);
+  } else {
+    std::snprintf(out, kReasonSize, "%s: %s", fileName, what);
+  }
+}
+
+}  // namespace scorlane
