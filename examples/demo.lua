@@ -1,19 +1,28 @@
 -- Loads a MIDI file with Scorlane and prints what is in it: the song table,
 -- then, through the native module scorlane/core, what every event says.
---   lua5.1 examples/demo.lua [song.mid]     (luajit works the same way)
--- Without an argument it shows examples/demo.mid. The module and the native
--- library are looked for in lua/ and build/ of the repository, then along
--- package.path and package.cpath.
+--   lua5.1 examples/demo.lua [--native FOLDER] [song.mid]   (luajit works the same way)
+-- Without a song it shows examples/demo.mid. The module is looked for in lua/
+-- of the repository, the native library in FOLDER (by default build/ of the
+-- repository), then along package.path and package.cpath.
 
 local scriptDir = (arg[0]:match("^(.*)[/\\]") or ".")
+local nativeFolder, fileName = scriptDir .. "/../build", nil
+local i = 1
+while arg[i] do
+  if arg[i] == "--native" and arg[i + 1] then
+    nativeFolder, i = arg[i + 1], i + 2
+  else
+    fileName, i = arg[i], i + 1
+  end
+end
 package.path = scriptDir .. "/../lua/?.lua;" .. package.path
-require("scorlane.cpath").addFolders(scriptDir .. "/../build")
+require("scorlane.cpath").addFolders(nativeFolder)
 local scorlane = require("scorlane")
 
-local fileName = arg[1] or (scriptDir .. "/demo.mid")
-local song = scorlane.load(fileName)
+fileName = fileName or (scriptDir .. "/demo.mid")
+local song, reason = scorlane.load(fileName)
 if not song then
-  io.stderr:write(fileName .. ": not a readable Standard MIDI File\n")
+  io.stderr:write(reason .. "\n")
   os.exit(1)
 end
 

@@ -15,12 +15,28 @@ local M = {}
 local searchPath = require("scorlane.cpath").search
 local reason = require("scorlane.reason")
 
+-- The build leaves beside each native library the Lua it was built for
+-- ("Lua 5.4"). A library of another Lua is refused here, naming both: the
+-- loader would say only that a symbol is missing, or open it and crash.
+local function refuseOtherLua(path)
+  local file = io.open(path .. ".lua-version", "rb")
+  if not file then return end
+  local builtFor = (file:read("*l") or ""):gsub("%s+$", "")
+  file:close()
+  if builtFor == "" or builtFor == _VERSION then return end
+  local version = _VERSION:match("%d+%.%d+") or _VERSION
+  error(string.format("scorlane: %s was built for %s, and this is %s: build it for %s "
+                      .. "(scripts/demo.sh --lua %s builds build-lua%s/)", path, builtFor, _VERSION,
+                      _VERSION, version, version), 3)
+end
+
 -- The native module scorlane/core (core.so or core.dll) gives the song table
 -- and the event lists, from files and from bytes read in place. Without it,
 -- the plain library scorlane.so (scorlane.dll) gives the song table alone.
 local corePath, coreTried = searchPath("scorlane.core", package.cpath)
 local core
 if corePath then
+  refuseOtherLua(corePath)
   local open, openError = package.loadlib(corePath, "luaopen_scorlane_core")
   if not open then
     error("scorlane: cannot open '" .. corePath .. "': " .. tostring(openError), 2)
@@ -35,6 +51,7 @@ if not core then
   if not nativePath then
     error("scorlane: native library not found along package.cpath:" .. coreTried .. tried, 2)
   end
+  refuseOtherLua(nativePath)
   local bindError
   native, bindError = package.loadlib(nativePath, "Scorlane")
   if not native then

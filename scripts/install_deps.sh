@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Scorlane need, when missing.
-# Usage: scripts/install_deps.sh [extra packages...]
+# Usage: scripts/install_deps.sh [--lua VERSION] [extra packages...]
+#   --lua VERSION   only what building for that Lua takes (no other Lua, no GoogleTest)
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
-packages=(cmake make g++ pkg-config libgtest-dev "$@")
-for version in "${LUA_VERSIONS[@]}"; do
+versions=("${LUA_VERSIONS[@]}")
+packages=(cmake make g++ pkg-config)
+if [ "${1:-}" = "--lua" ]; then
+  versions=("$2")
+  shift 2
+else
+  packages+=(libgtest-dev)
+fi
+packages+=("$@")
+for version in "${versions[@]}"; do
   read -ra version_packages <<<"$(lua_packages "$version")"
   packages+=("${version_packages[@]}")
 done

@@ -28,7 +28,7 @@ for version in "${LUA_VERSIONS[@]}"; do
   [ "$version" = "${LUA_VERSIONS[0]}" ] && continue  # the two builds above
   echo "== Lua $version: AddressSanitizer + UndefinedBehaviorSanitizer build =="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite "build-lua$version" -DCMAKE_BUILD_TYPE=Debug -DSCORLANE_SANITIZE=ON \
+    run_suite "build-asan-lua$version" -DCMAKE_BUILD_TYPE=Debug -DSCORLANE_SANITIZE=ON \
     -DSCORLANE_LUA_VERSION="$version"
 done
 echo "== ThreadSanitizer build: concurrent calls =="

@@ -79,6 +79,24 @@ do  -- A file or a string that gives no song gives nil and why, in the same word
         reason)
 end
 
+do  -- A native library built for another Lua is refused, naming both versions.
+  local library = F.writeFile("not a library")
+  local marker = library .. ".lua-version"
+  local file = assert(io.open(marker, "wb"))
+  file:write("Lua 9.9\n")
+  file:close()
+  package.loaded.scorlane = nil
+  local savedCpath = package.cpath
+  package.cpath = library  -- a template without "?" names this file for any module
+  local ok, message = pcall(require, "scorlane")
+  package.cpath = savedCpath
+  package.loaded.scorlane = scorlane
+  os.remove(marker)
+  check("a library of another Lua is refused with both versions named", not ok and
+        tostring(message):find(library .. " was built for Lua 9.9, and this is " .. _VERSION, 1, true),
+        message)
+end
+
 do  -- A native library that cannot be found names the paths tried.
   package.loaded.scorlane = nil
   local savedCpath = package.cpath
