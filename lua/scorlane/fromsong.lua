@@ -7,29 +7,15 @@
 -- and ends. The song's tracks must keep their ticks in order: a track whose
 -- ticks wrapped past 2^32 has no file that reads back as it.
 
+local arguments = require("scorlane.arguments")
+local tempoFor = require("scorlane.tempo").tempoFor
+
 local BEND_UNIT = 0.0001220703125  -- a bend value is a fraction of 8192 of the range
-local MAX_TEMPO = 16777215          -- three bytes of microseconds per quarter note
 
--- The reader's tempo in quarter notes per minute: cut, not rounded, to three
--- decimals, and capped where the cut's 32-bit arithmetic ends.
-local function bpmOf(microseconds)
-  if microseconds < 28 then return 2147483647 / 1000 end
-  return math.floor(60000000.0 / microseconds * 1000.0) / 1000
-end
-
--- A tempo in microseconds that the reader gives `bpm` for: the largest that
--- rounds to it, looked for around the exact inverse.
-local function tempoFor(bpm)
-  if bpm >= 2147483.647 then return 1 end
-  -- The inverse of the slowest tempos lies past the largest one a file holds.
-  local guess = math.min(math.floor(60000000.0 * 1000.0 / (bpm * 1000.0)), MAX_TEMPO)
-  for step = 0, 64 do
-    for _, microseconds in ipairs({ guess - step, guess + step }) do
-      if microseconds >= 1 and microseconds <= MAX_TEMPO and bpmOf(microseconds) == bpm then
-        return microseconds
-      end
-    end
-  end
+-- The tempo that reads back as an entry's bpm; there is one for every bpm a file gives.
+local function tempoOf(bpm)
+  local microseconds = tempoFor(bpm)
+  if microseconds then return microseconds end
   error(string.format("no tempo reads as %.17g bpm", bpm), 4)  -- at the caller of fromsong
 end
 
@@ -130,7 +116,7 @@ end
 
 local function addMaps(items, song)
   for _, entry in ipairs(song.bpm) do
-    add(items, entry.time, ORDER_MAP, { kind = "tempo", tempo = tempoFor(entry.bpm) })
+    add(items, entry.time, ORDER_MAP, { kind = "tempo", tempo = tempoOf(entry.bpm) })
   end
   for _, entry in ipairs(song.beat) do
     add(items, entry.time, ORDER_MAP, { kind = "timesignature", numerator = entry.beat,
@@ -142,6 +128,7 @@ local TEXT_LISTS = { lyric = "lyric", marker = "marker", text = "text" }
 
 --- Turns a song table into the event form of scorlane.write.
 local function fromsong(song)
+  arguments.song(song, 1, "fromsong", "fromsong")
   local trackItems = {}
   for number = 1, #song do trackItems[number] = {} end
   for list, kind in pairs(TEXT_LISTS) do

@@ -28,6 +28,7 @@ local prepareTiming = require("scorlane.timing")
 local secondsPerTick = require("scorlane.timebase")
 local toUtf8 = require("scorlane.utf8")
 local lastAtOrBefore = require("scorlane.search").lastAtOrBefore
+local arguments = require("scorlane.arguments")
 
 -- Marked texts of a words track without "@" headers: at least 1 in MARK_SHARE, and MIN_MARKS.
 local MARK_SHARE, MIN_MARKS = 20, 2
@@ -254,6 +255,9 @@ end
 -- gives its lines in tick order without seconds (no `seconds`, `start` or
 -- `stop`), and lines:at and lines:after find none.
 local function songLyrics(song, decode, timing)
+  arguments.song(song, 1, "lyrics", "lyrics")
+  arguments.optional(decode, "function", 2, "lyrics", "a decoding function")
+  arguments.optional(timing, "table", 3, "lyrics", "a timing from scorlane.timing")
   if not timing and secondsPerTick(song.resolution) then timing = prepareTiming(song) end
   local lines = {}
   local byTrack = lyricEvents(song)

@@ -9,6 +9,7 @@
 -- comparison. A track whose ticks wrapped around 2^32 is not in noteon order;
 -- such a song is sorted by comparisons instead.
 
+local arguments = require("scorlane.arguments")
 local huge = math.huge
 local NO_NOTES = {}
 
@@ -138,6 +139,7 @@ end
 -- keep track order, then file order). Returns the song's own note tables, and
 -- a parallel list of the track number (the key in the song) of each.
 local function sortNotes(song)
+  arguments.song(song, 1, "notes", "notes")
   local withNotes, count = {}, 0
   for k = 1, #song do
     local notesInTrack = #song[k]

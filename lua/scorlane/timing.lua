@@ -3,6 +3,7 @@
 
 local lastAtOrBefore = require("scorlane.search").lastAtOrBefore
 local secondsPerTick = require("scorlane.timebase")
+local arguments = require("scorlane.arguments")
 
 local floor, ceil, max = math.floor, math.ceil, math.max
 
@@ -126,6 +127,7 @@ end
 -- above: linear time now, logarithmic time per conversion. Before the first
 -- tempo entry the tempo is 120 bpm; before the first meter, 4/4.
 local function prepareTiming(song)
+  arguments.song(song, 1, "timing", "timing")
   local segmentTicks, segmentSeconds, segmentPerTick, segmentBpm = tempoSegments(song)
   local meters, meterTicks = meterSegments(song)
   return setmetatable({ segmentTicks = segmentTicks, segmentSeconds = segmentSeconds,

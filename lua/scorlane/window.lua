@@ -12,6 +12,7 @@
 -- extends it a little per frame, and a seek far ahead pays once for the notes
 -- it skips (some 80 ms per million notes under PUC Lua).
 
+local arguments = require("scorlane.arguments")
 local prepareTiming = require("scorlane.timing")
 local sortNotes = require("scorlane.notes")
 
@@ -104,6 +105,8 @@ end
 -- query. `timing`, when given, is the song's scorlane.timing(song), shared
 -- with the other helpers instead of prepared again.
 local function prepareWindow(song, timing)
+  arguments.song(song, 1, "window", "timing")
+  arguments.optional(timing, "table", 2, "window", "a timing from scorlane.timing")
   timing = timing or prepareTiming(song)
   local notes, tracks = sortNotes(song)
   return setmetatable({ notes = notes, tracks = tracks, blockLatest = {}, timing = timing },

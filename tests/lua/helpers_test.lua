@@ -182,6 +182,48 @@ do
   same("a NaN upper bound finds nothing", { {}, {} }, { w:sounding(0, 0 / 0) })
 end
 
+do  -- The index of latest ends counts every note of a block, its last one
+  -- included: the long note of track 2 starts with fifteen short ones and sorts
+  -- after them, the last of block 1; seventeen later notes follow, the last
+  -- alone in block 3.
+  local short, late = {}, {}
+  for i = 1, 15 do short[i] = note(0, 10, 40 + i) end
+  for i = 1, 17 do late[i] = note(48000 + i, 48100 + i, 60 + i) end
+  late[18] = note(49000, 96000, 100)
+  local w = window(song({ short, { note(0, 40000, 80) }, late }))
+  same("a window before the later notes finds the long last note of block 1", { 80 },
+       keysOf((w:sounding(20, 21))))
+  same("a window after them finds the last note of the last block", { 100 }, keysOf((w:sounding(60, 61))))
+end
+
+-- Arguments -----------------------------------------------------------------------
+
+do  -- A wrong argument is named, at the caller's line.
+  local fromsong = require("scorlane.fromsong")
+  local good = song({ { note(0, 10) } })
+  local cases = {
+    { timing, { {} }, "bad argument #1 to 'timing' (song table expected: its resolution is nil, not a number)" },
+    { timing, { "x" }, "bad argument #1 to 'timing' (song table expected, got string)" },
+    { timing, { { resolution = 480, bpm = {} } }, "bad argument #1 to 'timing' (song table expected: its beat is nil, not a table)" },
+    { notes, { nil }, "bad argument #1 to 'notes' (song table expected, got nil)" },
+    { notes, { { 5 } }, "bad argument #1 to 'notes' (song table expected: its track 1 is number, not a table)" },
+    { window, { good, 5 }, "bad argument #2 to 'window' (a timing from scorlane.timing or nil expected, got number)" },
+    { window, { 7 }, "bad argument #1 to 'window' (song table expected, got number)" },
+    { fromsong, { nil }, "bad argument #1 to 'fromsong' (song table expected, got nil)" },
+    { fromsong, { { resolution = 96, bpm = {}, beat = {}, lyric = {}, text = {} } },
+      "bad argument #1 to 'fromsong' (song table expected: its marker is nil, not a table)" },
+  }
+  for _, case in ipairs(cases) do
+    local ok, message = pcall(function()
+      local result = case[1](unpack(case[2], 1, 2))  -- this line is the error's position
+      return result
+    end)
+    check("argument error: " .. case[3], not ok and
+          tostring(message):find("helpers_test.lua:%d+: " .. case[3]:gsub("[%(%)%.%-%+#]", "%%%0") .. "$"),
+          message)
+  end
+end
+
 -- Against a plain reference -----------------------------------------------------
 
 -- Every note sorted by (noteon, track, place) with a comparison.

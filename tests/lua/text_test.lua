@@ -202,6 +202,21 @@ do  -- Lines of several tracks that start together keep track order, whatever th
   }, summary(lyrics(s)))
 end
 
+do  -- Lines starting together in many tracks, given in no order: track order. The
+    -- song ends with its latest track end, the last track's here.
+  local order = { 30, 3, 17, 9, 1, 25, 12, 5 }
+  local lyric = {}
+  for i, track in ipairs(order) do lyric[i] = { "T" .. track .. "\r", 0, track } end
+  local s = song({ tracks = 31, lyric = lyric })
+  s[31].trackend = 4800
+  local lines = lyrics(s)
+  local got = {}
+  for i, line in ipairs(lines) do got[i] = line.text end
+  same("eight tracks' lines at one tick, in track order",
+       { "T1", "T3", "T5", "T9", "T12", "T17", "T25", "T30" }, got)
+  same("each lasts to the last track's end", { 5.0, 5.0 }, { lines[1].stop, lines[8].stop })
+end
+
 do  -- Bytes that are not UTF-8 are shown through the decoder, or as Windows-1252.
   local s = song({ lyric = { { "Caf" .. hex("e9") .. "\r", 0 } } })
   same("Windows-1252 lyric", "Caf" .. hex("c3 a9"), lyrics(s)[1].text)

@@ -191,10 +191,25 @@ local errorCases = {  -- what, events, message
     "chunk 1 would be read as a track chunk" },
   { "a chunk tagged as a track", { {}, chunks = { { tag = "MTrk", data = "" } } }, "other than MTrk" },
   { "not a table", 42, "bad argument #1 to 'write' (table expected, got number)" },
+  { "a number among the tracks", { header = {}, {}, 5, {} }, "track 2 is number, not a table" },
+  { "a string after the tracks", { {}, {}, "x" }, "track 3 is string, not a table" },
+  { "a track after a gap", { {}, [3] = {} }, "track 2 is missing, yet there is an entry 3" },
+  { "a misspelt option", { {} }, "bad argument #2 to 'write' (unknown option 'runingstatus'; the option is runningstatus)",
+    { runingstatus = true } },
+  { "an option that is not a table", { {} }, "bad argument #2 to 'write' (table of options expected, got boolean)", true },
 }
 for _, case in ipairs(errorCases) do
-  local ok, message = pcall(scorlane.write, case[2])
+  local ok, message = pcall(scorlane.write, case[2], case[4])
   check("error: " .. case[1], not ok and tostring(message):find(case[3], 1, true), message)
+end
+do  -- Keys that are no track numbers are other things a list may carry: not refused.
+  local ok = pcall(scorlane.write, { {}, problems = {}, [0] = 5, [1.5] = 5, [-1] = 5, name = "x" })
+  check("keys other than track numbers pass", ok)
+  local path = os.tmpname()
+  local ok2, message = pcall(scorlane.save, { {} }, path, { runingstatus = true })
+  os.remove(path)
+  check("save refuses a misspelt option as argument #3", not ok2 and tostring(message):find(
+        "bad argument #3 to 'save' (unknown option 'runingstatus'", 1, true), message)
 end
 
 do  -- A system-exclusive message longer than a length can say would make the file unreadable.
@@ -310,14 +325,15 @@ do  -- Tempos at the reader's edges and bends at the wheel's: each song comes ba
 end
 
 do  -- The builder: format 0 for one track, 1 for more; 480 ticks per quarter unless
-    -- told; a tempo as the nearest whole microseconds; a note's off of velocity 0;
+    -- told; a tempo as whole microseconds that read back as the bpm given (7 bpm:
+    -- 8,571,428, although 8,571,429 is nearer); a note's off of velocity 0;
     -- the track name at tick 0; events of one tick in the order they were added.
   local one = scorlane.builder()
   one:track("Solo"):lyric(5, "b"):lyric(5, "c"):note(5, 2, 64, 70, 10):lyric(0, "a"):tempo(0, 7)
   same("one track", {
     header = { format = 0, resolution = 480 },
     { { time = 0, kind = "trackname", text = "Solo" }, { time = 0, kind = "lyric", text = "a" },
-      { time = 0, kind = "tempo", tempo = 8571429 },
+      { time = 0, kind = "tempo", tempo = 8571428 },
       { time = 5, kind = "lyric", text = "b" }, { time = 5, kind = "lyric", text = "c" },
       { time = 5, kind = "noteon", channel = 2, notenum = 64, velocity = 70 },
       { time = 15, kind = "noteoff", channel = 2, notenum = 64, velocity = 0 } },
