@@ -108,6 +108,16 @@ M.utf8 = require("scorlane.utf8")
 --- A function decoding texts of a legacy encoding ("shift_jis", "gbk",
 -- "windows-1251" ...) to UTF-8, for utf8 and lyrics, through the platform's
 -- converters: decoder(name) gives it, or nil and a message.
-M.decoder = core and core.decoder or needsCore("decoder")
+M.decoder = needsCore("decoder")
+if core then
+  local characters = require("scorlane.characters")
+  -- Remembers each decoder's encoding, so that lyrics reads the marks of a
+  -- double-byte encoding where its characters start (scorlane/characters.lua).
+  M.decoder = function(name)
+    local decode, message = core.decoder(name)
+    if decode then characters.remember(decode, name) end
+    return decode, message
+  end
+end
 
 return M

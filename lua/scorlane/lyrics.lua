@@ -29,6 +29,8 @@ local secondsPerTick = require("scorlane.timebase")
 local toUtf8 = require("scorlane.utf8")
 local lastAtOrBefore = require("scorlane.search").lastAtOrBefore
 local arguments = require("scorlane.arguments")
+local characters = require("scorlane.characters")
+local startsCharacter = characters.startsCharacter
 
 -- Marked texts of a words track without "@" headers: at least 1 in MARK_SHARE, and MIN_MARKS.
 local MARK_SHARE, MIN_MARKS = 20, 2
@@ -149,7 +151,10 @@ end
 
 -- Reads one event's text: what it starts (nil, "line" or "paragraph"), the
 -- bytes to show, and what ends after it (nil, "line" or "paragraph").
-local function parseSyllable(raw)
+-- `lengthOf`, for a double-byte encoding, tells where its characters start: a
+-- mark at the end is one only there, not the second byte of a character.
+-- Marks at the start need no such care: the first byte starts a character.
+local function parseSyllable(raw, lengthOf)
   local starts
   local i = 1
   while true do
@@ -169,23 +174,24 @@ local function parseSyllable(raw)
     ends = "line"
     body = body:gsub("[\r\n]", "")
   end
-  local mark = body:match("([/\\])%s*$")
-  if mark then
+  local markAt, mark = body:match("()([/\\])%s*$")
+  if mark and (not lengthOf or startsCharacter(body, markAt, lengthOf)) then
     ends = mark == "\\" and "paragraph" or "line"
-    body = body:gsub("[/\\]%s*$", "")
+    body = body:sub(1, markAt - 1)
   end
   return starts, body, ends
 end
 
 -- The lines of one track's events; seconds only when there is a timing.
 local function trackLines(entries, track, timing, decode, lines)
+  local lengthOf = characters.lengthsOf(decode)
   local line, nextStarts
   local function close()
     if line then lines[#lines + 1] = line end
     line = nil
   end
   for _, entry in ipairs(entries) do
-    local starts, body, ends = parseSyllable(entry.text)
+    local starts, body, ends = parseSyllable(entry.text, lengthOf)
     if starts then
       close()
       if starts == "paragraph" or nextStarts == "paragraph" then nextStarts = "paragraph"

@@ -86,4 +86,47 @@ do  -- A Shift-JIS karaoke song: its lyric lines through the decoder.
   same("Shift-JIS lines", { "こんにちは", "世界" }, { lines[1] and lines[1].text, lines[2] and lines[2].text })
 end
 
+do  -- A character whose second byte is 0x5C, the byte of "\\", is no mark: at the
+    -- start, middle and end of syllables, and a real mark right after one.
+    -- ソ 表 能 十 in Shift-JIS, 乗 in GBK, 功 許 in Big5: each ends in 5C.
+  local encodings = {
+    { "shift_jis", { ["ソ"] = "83 5c", ["表"] = "95 5c", ["能"] = "94 5c", ["十"] = "8f 5c", ["あ"] = "82 a0" } },
+    { "gbk", { ["ソ"] = "81 5c", ["表"] = "81 5c", ["能"] = "81 5c", ["十"] = "81 5c", ["あ"] = "a4 a2" },
+      { ["ソ"] = "乗", ["表"] = "乗", ["能"] = "乗", ["十"] = "乗" } },
+    { "big5", { ["ソ"] = "a5 5c", ["表"] = "b3 5c", ["能"] = "a5 5c", ["十"] = "b3 5c", ["あ"] = "a5 64" },
+      { ["ソ"] = "功", ["表"] = "許", ["能"] = "功", ["十"] = "許", ["あ"] = "卡" } },
+  }
+  for _, encoding in ipairs(encodings) do
+    local name, bytesOf, shown = encoding[1], encoding[2], encoding[3] or {}
+    local function encode(text)  -- this file's UTF-8 characters as the encoding's bytes
+      return (text:gsub("[\128-\255][\128-\191]*", function(c) return hex(bytesOf[c]) end))
+    end
+    local function show(text) return (text:gsub("[\128-\255][\128-\191]*", function(c) return shown[c] or c end)) end
+    -- Syllables (delta ticks from the one before, UTF-8 text with marks) and the
+    -- lines they make: "表" ends a syllable alone, "十\\" ends a paragraph.
+    local syllables = { { 0, "ソ表" }, { 240, "能" }, { 240, "あ表\r" }, { 240, "/表あ" }, { 240, "十\\" },
+                        { 240, "ソ" }, { 240, "十/" }, { 240, "ソ" } }
+    local events = {}
+    for i, syllable in ipairs(syllables) do
+      local bytes = encode(syllable[2])
+      local delta = syllable[1] == 0 and hex("00") or hex("81 70")  -- 240 as a variable-length number
+      events[i] = delta .. hex("ff 05") .. string.char(#bytes) .. bytes
+    end
+    events[#events + 1] = hex("00 ff 2f 00")
+    local song = assert(scorlane.loadbytes(smf(0, 480, { track(table.concat(events)) })))
+    local decode = scorlane.decoder(name)
+    local lines = scorlane.lyrics(song, decode)
+    local got = {}
+    for i, line in ipairs(lines) do got[i] = { line.text, line.paragraph } end
+    same(name .. ": trail bytes are no marks", {
+      { show("ソ表能あ表"), false }, { show("表あ十"), false }, { show("ソ十"), true }, { show("ソ"), false },
+    }, got)
+    -- 240 ticks at 120 bpm is a quarter second: the second line from 1.0 s.
+    same(name .. ": lines:at", { show("ソ表能あ表"), show("表あ十"), show("ソ十") },
+         { lines:at(0.1).text, lines:at(1.1).text, lines:at(1.3).text })
+    local plain = scorlane.lyrics(song)
+    check(name .. ": without the decoder the 5C bytes read as marks", #plain > #lines, #plain)
+  end
+end
+
 F.finish()

@@ -217,6 +217,28 @@ do  -- Lines starting together in many tracks, given in no order: track order. T
   same("each lasts to the last track's end", { 5.0, 5.0 }, { lines[1].stop, lines[8].stop })
 end
 
+do  -- Where characters start, per encoding: the byte at `at` starts one or not.
+  local characters = require("scorlane.characters")
+  local cases = {  -- encoding, bytes, position, starts
+    { "Shift_JIS", "83 5c 5c", 2, false }, { "Shift_JIS", "83 5c 5c", 3, true },
+    { "shift jis", "b6 5c", 2, true },     -- a half-width kana is one byte
+    { "GBK", "81 5c", 2, false }, { "Big5", "41 b3 5c", 3, false }, { "cp949", "81 41 5c", 3, true },
+    { "GB18030", "81 30 81 30 5c", 5, true }, { "GB18030", "81 30 81 30 5c", 3, false },
+    { "GB18030", "81 5c", 2, false },
+    { "EUC-JP", "8f a1 a1 5c", 4, true }, { "EUC-JP", "8e b6 5c", 3, true }, { "EUC-JP", "a4 a2 5c", 2, false },
+  }
+  for _, case in ipairs(cases) do
+    local decode = function(text) return text end
+    characters.remember(decode, case[1])
+    same(string.format("%s: byte %d of %s starts a character", case[1], case[3], case[2]), case[4],
+         characters.startsCharacter(hex(case[2]), case[3], characters.lengthsOf(decode)))
+  end
+  local decode = function(text) return text end
+  characters.remember(decode, "windows-1252")
+  same("a single-byte encoding needs no lengths", nil, characters.lengthsOf(decode))
+  same("nor a function of the caller's own", nil, characters.lengthsOf(function() end))
+end
+
 do  -- Bytes that are not UTF-8 are shown through the decoder, or as Windows-1252.
   local s = song({ lyric = { { "Caf" .. hex("e9") .. "\r", 0 } } })
   same("Windows-1252 lyric", "Caf" .. hex("c3 a9"), lyrics(s)[1].text)
