@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Packs the falling-notes game as the README does (scripts/pack_love.sh), puts
+# Packs the falling-notes game as docs/game.md does (scripts/pack_love.sh), puts
 # the native library beside it as a shipped game has it, and runs it under
 # LÖVE 11 in a virtual X server with software rendering, in check mode (see
 # examples/love/check.lua): once as a .love, once fused into one executable

@@ -3,7 +3,7 @@
 -- legend of the tracks, and the lyric line with its sung syllables lit and the
 -- next line below it.
 --   love examples/love            (from the repository, after a build)
---   love game.love                (packed as the README shows, the native
+--   love game.love                (packed as docs/game.md shows, the native
 --                                  library beside the .love or the fused game)
 -- Space pauses, left/right seek, up/down change the speed, R restarts, E picks
 -- the lyrics' encoding; drop a .mid or .kar file on the window to play it.

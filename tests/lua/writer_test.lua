@@ -236,7 +236,7 @@ do
   check("save to a number raises", not ok2 and tostring(message2):find("bad argument #2 to 'save'", 1, true), message2)
 end
 
--- The builder, as the README shows it --------------------------------------------------
+-- The builder, as the manual shows it --------------------------------------------------
 
 do
   local path = os.tmpname()
