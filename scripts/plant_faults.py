@@ -29,7 +29,7 @@ INTERPRETERS = ["lua5.1", "luajit"]
 # its plain/ copy of the plain library alone (as CTest runs the module test).
 TEST_SCRIPTS = [("text_test.lua", ""), ("module_test.lua", ""), ("module_test.lua", "plain"),
                 ("decoder_test.lua", ""), ("helpers_test.lua", ""), ("events_test.lua", ""),
-                ("writer_test.lua", "")]
+                ("builder_test.lua", ""), ("writer_test.lua", "")]
 
 SWAPS = [
     (r"<=", "<"), (r"(?<![<=~])<(?![=<])", "<="), (r">=", ">"), (r"(?<![>=~])>(?![=>])", ">="),
