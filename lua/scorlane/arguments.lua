@@ -44,6 +44,13 @@ function A.song(song, index, functionName, use, level)
   end
 end
 
+--- Raises "number expected" for argument `index` of a method, at the line
+-- that called the method; for the methods called every frame, which check
+-- their arguments' type only, inline, and call this when it is wrong.
+function A.numberExpected(index, method, value)
+  fail(index, method, "number expected, got " .. type(value), 2)
+end
+
 --- Checks that `value` is nil or of type `kind`, naming `what` it should be.
 function A.optional(value, kind, index, functionName, what, level)
   if value ~= nil and type(value) ~= kind then

@@ -216,6 +216,7 @@ end
 
 -- The line starting last at or before `seconds` (and its index), while it lasts.
 local function lineAt(lines, seconds)
+  if type(seconds) ~= "number" then arguments.numberExpected(1, "at", seconds) end
   local found = lastAtOrBefore(lines, seconds, "start")
   if found > 0 and lines[found].stop > seconds then return lines[found], found end
   return nil
@@ -225,17 +226,25 @@ end
 -- next. Lines of a song without a time base have no seconds: no line shows,
 -- and none comes, at any time.
 local function lineAfter(lines, seconds)
+  if type(seconds) ~= "number" then arguments.numberExpected(1, "after", seconds) end
   local found = lastAtOrBefore(lines, seconds, "start") + 1
   if lines[found] then return lines[found], found end
   return nil
 end
 
-local function noLine()
+-- lines:at and lines:after of a song without a time base: no line, ever.
+local function noLineAt(_, seconds)
+  if type(seconds) ~= "number" then arguments.numberExpected(1, "at", seconds) end
+  return nil
+end
+
+local function noLineAfter(_, seconds)
+  if type(seconds) ~= "number" then arguments.numberExpected(1, "after", seconds) end
   return nil
 end
 
 local Lines = { __index = { at = lineAt, after = lineAfter } }
-local LinesWithoutSeconds = { __index = { at = noLine, after = noLine } }
+local LinesWithoutSeconds = { __index = { at = noLineAt, after = noLineAfter } }
 
 -- The end of the song in seconds: the latest track end.
 local function songEnd(song, timing)

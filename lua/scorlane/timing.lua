@@ -5,7 +5,8 @@ local lastAtOrBefore = require("scorlane.search").lastAtOrBefore
 local secondsPerTick = require("scorlane.timebase")
 local arguments = require("scorlane.arguments")
 
-local floor, ceil, max = math.floor, math.ceil, math.max
+local floor, ceil, max, type = math.floor, math.ceil, math.max, type
+local numberExpected = arguments.numberExpected
 
 local DEFAULT_BPM = 120
 local DEFAULT_NUMERATOR, DEFAULT_DENOMINATOR = 4, 4
@@ -13,14 +14,23 @@ local DEFAULT_NUMERATOR, DEFAULT_DENOMINATOR = 4, 4
 local Timing = {}
 Timing.__index = Timing
 
+-- Seconds at a tick, unchecked: what the helpers call in their own loops
+-- (a window's search calls it some hundred times a query).
+local function secondsAt(timing, tick)
+  local s = max(1, lastAtOrBefore(timing.segmentTicks, tick))
+  return timing.segmentSeconds[s] + (tick - timing.segmentTicks[s]) * timing.segmentPerTick[s]
+end
+Timing.secondsAt = secondsAt
+
 --- Seconds from the start of the song at `tick`.
 function Timing:seconds(tick)
-  local s = max(1, lastAtOrBefore(self.segmentTicks, tick))
-  return self.segmentSeconds[s] + (tick - self.segmentTicks[s]) * self.segmentPerTick[s]
+  if type(tick) ~= "number" then numberExpected(1, "seconds", tick) end
+  return secondsAt(self, tick)
 end
 
 --- The tick at `seconds` from the start of the song (fractional ticks included).
 function Timing:ticks(seconds)
+  if type(seconds) ~= "number" then numberExpected(1, "ticks", seconds) end
   local s = max(1, lastAtOrBefore(self.segmentSeconds, seconds))
   return self.segmentTicks[s] + (seconds - self.segmentSeconds[s]) / self.segmentPerTick[s]
 end
@@ -31,6 +41,8 @@ end
 -- ticks cost one walk; only a tick that jumps back, or past the next tempo
 -- change, starts a binary search. The values are exactly timing:seconds's.
 function Timing:secondsList(list, field, out)
+  if type(list) ~= "table" then arguments.fail(1, "secondsList", "table expected, got " .. type(list), 1) end
+  arguments.optional(out, "table", 3, "secondsList", "table", 1)
   out = out or {}
   local ticks, seconds, perTick = self.segmentTicks, self.segmentSeconds, self.segmentPerTick
   local huge = math.huge
@@ -55,12 +67,14 @@ end
 --- The tempo in beats per minute at `tick` (120 before the first tempo entry;
 -- a time-code song has none, and gives nil).
 function Timing:bpm(tick)
+  if type(tick) ~= "number" then numberExpected(1, "bpm", tick) end
   return self.segmentBpm[max(1, lastAtOrBefore(self.segmentTicks, tick))]
 end
 
 --- Bar and beat at `tick`, both counted from 1, and the ticks into that beat.
 -- A meter change starts a new bar, also when it falls inside one.
 function Timing:barbeat(tick)
+  if type(tick) ~= "number" then numberExpected(1, "barbeat", tick) end
   local meter = self.meters[max(1, lastAtOrBefore(self.meterTicks, tick))]
   local into = tick - meter.tick
   local bars = floor(into / meter.barTicks)
@@ -71,6 +85,7 @@ end
 
 --- The tick where bar `bar` (counted from 1) starts.
 function Timing:barTick(bar)
+  if type(bar) ~= "number" then numberExpected(1, "barTick", bar) end
   local meter = self.meters[max(1, lastAtOrBefore(self.meters, bar, "bar"))]
   return meter.tick + (bar - meter.bar) * meter.barTicks
 end

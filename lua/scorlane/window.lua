@@ -47,7 +47,7 @@ Window.__index = Window
 
 -- Whether the seconds at `tick` reach `seconds` (or pass it, when `beyond`).
 local function reaches(timing, tick, seconds, beyond)
-  local at = timing:seconds(tick)
+  local at = timing:secondsAt(tick)
   if beyond then return at > seconds end
   return at >= seconds
 end
@@ -70,6 +70,8 @@ end
 -- starts inside the window). Returns a list of note tables and a parallel list
 -- of their track numbers, in time order.
 function Window:sounding(from, to)
+  if type(from) ~= "number" then arguments.numberExpected(1, "sounding", from) end
+  if type(to) ~= "number" then arguments.numberExpected(2, "sounding", to) end
   local found, foundTracks = {}, {}
   if from ~= from or to ~= to then return found, foundTracks end  -- NaN
   local timing, notes, blockLatest = self.timing, self.notes, self.blockLatest

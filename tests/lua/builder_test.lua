@@ -51,6 +51,15 @@ do  -- Bad arguments raise at the caller's line, in the units the caller gave.
           message:find("builder_test.lua:%d+: " .. case[2]:gsub("[%(%)%.%-%+#]", "%%%0")), message)
   end
   same("a refused call adds nothing", { { time = 0, kind = "trackname", text = "Lead" } }, song:events()[1])
+  -- The edges of every range are accepted.
+  local edges = scorlane.builder(32767)
+  edges:track():note(4294967294, 15, 127, 127, 1):note(0, 0, 0, 1, 0):program(0, 15, 127)
+      :control(0, 15, 127, 127):tempo(0, 3.5763):tempo(0, 60000000):meter(0, 255, 2 ^ 31):meter(0, 1, 1)
+  same("the edges of the ranges", { 10, 16777116, 1, 255, 2147483648 }, (function()
+    local events = edges:events()[1]
+    return { #events, events[5].tempo, events[6].tempo, events[7].numerator, events[7].denominator }
+  end)())
+  check("a resolution of 1", pcall(scorlane.builder, 1))
 end
 
 do  -- Each method makes the event of its kind, and tempo and meter go to the first

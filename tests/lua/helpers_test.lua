@@ -213,14 +213,35 @@ do  -- A wrong argument is named, at the caller's line.
     { fromsong, { { resolution = 96, bpm = {}, beat = {}, lyric = {}, text = {} } },
       "bad argument #1 to 'fromsong' (song table expected: its marker is nil, not a table)" },
   }
+  local t = timing(good)
+  local w = window(good, t)
+  local function method(object, name)
+    return function(...)
+      local result = object[name](object, ...)  -- not a tail call: this line is the caller's
+      return result
+    end
+  end
+  for _, call in ipairs({ { t, "seconds", { nil }, 1, "nil" }, { t, "ticks", { "1" }, 1, "string" },
+                          { t, "bpm", { {} }, 1, "table" }, { t, "barbeat", { nil }, 1, "nil" },
+                          { t, "barTick", { true }, 1, "boolean" }, { w, "sounding", { 0 }, 2, "nil" },
+                          { w, "sounding", { nil, 1 }, 1, "nil" } }) do
+    cases[#cases + 1] = { method(call[1], call[2]), call[3], string.format(
+      "bad argument #%d to '%s' (number expected, got %s)", call[4], call[2], call[5]) }
+  end
+  cases[#cases + 1] = { method(t, "secondsList"), { 5 }, "bad argument #1 to 'secondsList' (table expected, got number)" }
+  cases[#cases + 1] = { method(t, "secondsList"), { {}, nil }, "no error" }
   for _, case in ipairs(cases) do
     local ok, message = pcall(function()
       local result = case[1](unpack(case[2], 1, 2))  -- this line is the error's position
       return result
     end)
-    check("argument error: " .. case[3], not ok and
-          tostring(message):find("helpers_test.lua:%d+: " .. case[3]:gsub("[%(%)%.%-%+#]", "%%%0") .. "$"),
-          message)
+    if case[3] == "no error" then
+      check("no argument error: " .. case[3], ok, message)
+    else
+      check("argument error: " .. case[3], not ok and
+            tostring(message):find("helpers_test.lua:%d+: " .. case[3]:gsub("[%(%)%.%-%+#]", "%%%0") .. "$"),
+            message)
+    end
   end
 end
 

@@ -92,9 +92,26 @@ do  -- A native library built for another Lua is refused, naming both versions.
   package.cpath = savedCpath
   package.loaded.scorlane = scorlane
   os.remove(marker)
-  check("a library of another Lua is refused with both versions named", not ok and
-        tostring(message):find(library .. " was built for Lua 9.9, and this is " .. _VERSION, 1, true),
-        message)
+  check("a library of another Lua is refused with both versions named, without a position", not ok and
+        tostring(message):find("^scorlane: " .. library:gsub("%p", "%%%0") .. " was built for Lua 9%.9, and this is "
+                               .. _VERSION:gsub("%p", "%%%0")), message)
+  -- The plain library is checked too: a template that names it alone.
+  local base = F.writeFile("")
+  local plain, plainMarker = base .. "scorlane", base .. "scorlane.lua-version"
+  for path, text in pairs({ [plain] = "not a library", [plainMarker] = "Lua 9.8" }) do
+    local f = assert(io.open(path, "wb"))
+    f:write(text)
+    f:close()
+  end
+  package.loaded.scorlane = nil
+  package.cpath = base .. "?"
+  ok, message = pcall(require, "scorlane")
+  package.cpath = savedCpath
+  package.loaded.scorlane = scorlane
+  os.remove(plain)
+  os.remove(plainMarker)
+  check("a plain library of another Lua is refused too", not ok and
+        tostring(message):find("scorlane: " .. plain .. " was built for Lua 9.8", 1, true), message)
 end
 
 do  -- A native library that cannot be found names the paths tried.
