@@ -159,8 +159,32 @@ class EventsReader {
     }
     return value;
   }
-  uint8_t Byte(int table, int key, const char* name, int high = 127) {
+  uint8_t Byte(int table, int key, const char* name, int high) {
     return static_cast<uint8_t>(Whole(table, key, name, 0, high, false, 0));
+  }
+  uint8_t Channel(int table) {
+    return static_cast<uint8_t>(Whole(table, kKeyChannel, "channel", 0, 15, false, 0));
+  }
+
+  // A data byte, 0-127. A value of 128-255 is one a damaged file gave (the
+  // reader keeps such a byte as read): it is written as 127, the nearest a
+  // data byte holds, so that every song that loads can be saved. Anything
+  // else is refused as out of 0-127.
+  uint8_t DataByte(int table, int key, const char* name, bool optional = false) {
+    strings_.Get(L_, key);
+    lua_rawget(L_, table);
+    if (optional && lua_isnil(L_, -1)) {
+      lua_pop(L_, 1);
+      return 0;
+    }
+    if (lua_type(L_, -1) == LUA_TNUMBER) {
+      const double value = lua_tonumber(L_, -1);
+      if (value >= 128 && value <= 255 && std::floor(value) == value) {
+        lua_pop(L_, 1);
+        return 127;
+      }
+    }
+    return static_cast<uint8_t>(TakeWhole(name, 0, 127));
   }
   bool Present(int table, int key) {
     strings_.Get(L_, key);
@@ -352,42 +376,42 @@ class EventsReader {
     switch (record.kind) {
       case EventKind::kNoteOn:
       case EventKind::kNoteOff:
-        record.channel = Byte(event, kKeyChannel, "channel", 15);
-        record.bytes[0] = Byte(event, kKeyNoteNumber, "notenum");
-        record.bytes[1] = record.kind == EventKind::kNoteOn
-                              ? Byte(event, kKeyVelocity, "velocity")
-                              : static_cast<uint8_t>(
-                                    Whole(event, kKeyVelocity, "velocity", 0, 127, true, 0));
+        record.channel = Channel(event);
+        record.bytes[0] = DataByte(event, kKeyNoteNumber, "notenum");
+        record.bytes[1] =
+            DataByte(event, kKeyVelocity, "velocity", record.kind == EventKind::kNoteOff);
         break;
       case EventKind::kKeyPressure:
-        record.channel = Byte(event, kKeyChannel, "channel", 15);
-        record.bytes[0] = Byte(event, kKeyNoteNumber, "notenum");
-        record.bytes[1] = Byte(event, kKeyPressureValue, "pressure");
+        record.channel = Channel(event);
+        record.bytes[0] = DataByte(event, kKeyNoteNumber, "notenum");
+        record.bytes[1] = DataByte(event, kKeyPressureValue, "pressure");
         break;
       case EventKind::kControlChange:
-        record.channel = Byte(event, kKeyChannel, "channel", 15);
-        record.bytes[0] = Byte(event, kKeyController, "controller");
-        record.bytes[1] = Byte(event, kKeyValue, "value");
+        record.channel = Channel(event);
+        record.bytes[0] = DataByte(event, kKeyController, "controller");
+        record.bytes[1] = DataByte(event, kKeyValue, "value");
         if (record.bytes[0] == kControllerMonoMode && job_.writer->OmniOff()) {
-          record.bytes[2] = static_cast<uint8_t>(Whole(event, kKeyExtra, "extra", 0, 127, true, 0));
+          record.bytes[2] = DataByte(event, kKeyExtra, "extra", true);
         } else if (Present(event, kKeyExtra)) {
           Fail("extra is written only by controller 126 while omni is off (after controller 124)");
         }
         break;
       case EventKind::kProgramChange:
-        record.channel = Byte(event, kKeyChannel, "channel", 15);
-        record.bytes[0] = Byte(event, kKeyProgram, "program");
+        record.channel = Channel(event);
+        record.bytes[0] = DataByte(event, kKeyProgram, "program");
         break;
       case EventKind::kChannelPressure:
-        record.channel = Byte(event, kKeyChannel, "channel", 15);
-        record.bytes[0] = Byte(event, kKeyPressureValue, "pressure");
+        record.channel = Channel(event);
+        record.bytes[0] = DataByte(event, kKeyPressureValue, "pressure");
         break;
       case EventKind::kPitchBend: {
-        record.channel = Byte(event, kKeyChannel, "channel", 15);
+        record.channel = Channel(event);
         const bool hasValue = Present(event, kKeyValue), hasBend = Present(event, kKeyBend);
         if (!hasValue && !hasBend) Fail("value (0-16383) or bend (-8192-8191) is missing");
-        const double value = hasValue ? Whole(event, kKeyValue, "value", 0, 16383, false, 0) : 0;
-        const double bend = hasBend ? Whole(event, kKeyBend, "bend", -8192, 8191, false, 0) : 0;
+        // Up to 32767: a damaged high byte of 128-255 as a reader gives it,
+        // written as 127 below.
+        const double value = hasValue ? Whole(event, kKeyValue, "value", 0, 32767, false, 0) : 0;
+        const double bend = hasBend ? Whole(event, kKeyBend, "bend", -8192, 24575, false, 0) : 0;
         if (hasValue && hasBend && value - 8192 != bend) {
           char what[kMessageSize];
           std::snprintf(what, sizeof what, "value %.14g and bend %.14g disagree (bend is value - 8192)",
@@ -395,6 +419,7 @@ class EventsReader {
           Fail(what);
         }
         record.value = static_cast<uint32_t>(hasValue ? value : bend + 8192);
+        if (record.value > 0x3FFF) record.value = (0x7Fu << 7) | (record.value & 0x7Fu);
         break;
       }
       case EventKind::kSysEx:

@@ -150,7 +150,7 @@ Track.text = textMethod("text")
 --- A new track, named when `name` (a string) is given; returns it.
 function Song:track(name)
   arguments.optional(name, "string", 1, "track", "track name", 1)
-  local track = setmetatable({ song = self, number = #self.tracks + 1, events = {}, order = {},
+  local track = setmetatable({ song = self, events = {}, order = {},
                                endsFirst = {}, calls = 0, callOf = {}, methodOf = {} }, Track)
   self.tracks[#self.tracks + 1] = track
   if name then

@@ -26,44 +26,49 @@ local function denominatorOf(denom)
   return denom
 end
 
--- The 14-bit wheel value whose halved reading is `v`: ((high * 256 + low) -
--- 16384) / 2, cut towards zero, with both bytes 0-127. Nil when there is none.
-local function wheelFor(v)
+-- The wheel value (high * 128 + low) whose halved reading is `v`: ((high *
+-- 256 + low) - 16384) / 2, cut towards zero, with the low byte 0-127 and the
+-- high byte 0 to `maxHigh`. Nil when there is none.
+local function wheelFor(v, maxHigh)
   local candidates = v >= 0 and { 2 * v, 2 * v + 1 } or { 2 * v, 2 * v - 1 }
   if v == 0 then candidates[3] = -1 end
   for _, y in ipairs(candidates) do
     local x = y + 16384
     local low, high = x % 256, math.floor(x / 256)
-    if x >= 0 and low <= 127 and high <= 127 then return high * 128 + low end
+    if x >= 0 and low <= 127 and high <= maxHigh then return high * 128 + low end
   end
 end
 
 -- A bend range and wheel value that read back as `pitch` semitones: the range
 -- in force when it serves, else another from 1 to 127 (0 for a negative zero).
+-- Failing those, the bytes of a damaged file, which alone give some values:
+-- a range or a high byte of 128-255, which the writer writes as 127.
 local function bendFor(pitch, range)
   if pitch == 0 then
-    if 1 / pitch > 0 then return range, wheelFor(0) end
+    if 1 / pitch > 0 then return range, wheelFor(0, 127) end
     -- A negative zero: a negative value times a range of 0.
     for v = -1, -128, -1 do
-      local wheel = wheelFor(v)
+      local wheel = wheelFor(v, 127)
       if wheel then return 0, wheel end
     end
   end
   local product = pitch / BEND_UNIT  -- value times range, a whole number
-  local function try(r)
+  local function try(r, maxHigh)
     local v = product / r
-    if r > 0 and v == math.floor(v) and v >= -8192 and v <= 8127 then
-      local wheel = wheelFor(v)
+    if r > 0 and v == math.floor(v) and v >= -8192 then
+      local wheel = wheelFor(v, maxHigh)
       if wheel and v * BEND_UNIT * r == pitch then return wheel end
     end
   end
-  local wheel = try(range)
-  if wheel then return range, wheel end
-  for r = 1, 127 do
-    wheel = try(r)
-    if wheel then return r, wheel end
+  for _, maxByte in ipairs({ 127, 255 }) do
+    local wheel = try(range, maxByte)
+    if wheel then return range, wheel end
+    for r = 1, maxByte do
+      wheel = try(r, maxByte)
+      if wheel then return r, wheel end
+    end
   end
-  error(string.format("no bend of a range up to 127 reads as %.17g semitones", pitch), 4)
+  error(string.format("no bend of a range up to 255 reads as %.17g semitones", pitch), 4)
 end
 
 -- Items of one track, ordered by tick, then by `order` (what must come first

@@ -45,6 +45,33 @@ do  -- Bad arguments raise at the caller's line, in the units the caller gave.
     { function() scorlane.builder("x") end, "bad argument #1 to 'builder' (resolution expected, got string)" },
     { function() scorlane.builder(40000) end, "bad argument #1 to 'builder' (resolution 1-32767 expected, got 40000)" },
   }
+  -- Every method checks its time, and every channel its range and wholeness.
+  for _, method in ipairs({ "note", "program", "control", "tempo", "meter", "lyric", "marker", "text", "add" }) do
+    cases[#cases + 1] = { function() lead[method](lead, -5) end,
+                          "bad argument #1 to '" .. method .. "' (time in ticks 0-4294967295 expected, got -5)" }
+  end
+  for _, method in ipairs({ "note", "program", "control" }) do
+    cases[#cases + 1] = { function() lead[method](lead, 0, 1.5) end,
+                          "bad argument #2 to '" .. method .. "' (whole channel expected, got 1.5)" }
+  end
+  for _, case in ipairs({
+    { function() lead:note(0, 0, 60, 100, 0.5) end, "bad argument #5 to 'note' (whole duration in ticks expected, got 0.5)" },
+    { function() lead:note(4294967295, 0, 60, 100, 1) end, "bad argument #5 to 'note' (duration in ticks 0-0 expected, got 1)" },
+    { function() lead:note(0, 0, 60.5, 100, 1) end, "bad argument #3 to 'note' (whole notenum expected, got 60.5)" },
+    { function() lead:control(0, 0, 128, 1) end, "bad argument #3 to 'control' (controller 0-127 expected, got 128)" },
+    { function() lead:control(0, 0, -1, 1) end, "bad argument #3 to 'control' (controller 0-127 expected, got -1)" },
+    { function() lead:control(0, 0, 7, 128) end, "bad argument #4 to 'control' (value 0-127 expected, got 128)" },
+    { function() lead:control(0, 0, 7, -1) end, "bad argument #4 to 'control' (value 0-127 expected, got -1)" },
+    { function() lead:program(0, 0, -1) end, "bad argument #3 to 'program' (program 0-127 expected, got -1)" },
+    { function() lead:meter(0, 3, 0) end, "bad argument #3 to 'meter' (denominator 1-2147483648 expected, got 0)" },
+    { function() lead:meter(0, 3, 2 ^ 32) end, "bad argument #3 to 'meter' (denominator 1-2147483648 expected, got 4294967296)" },
+    { function() lead:meter(0, 3, 4.5) end, "bad argument #3 to 'meter' (whole denominator expected, got 4.5)" },
+    { function() lead:meter(0, 256, 4) end, "bad argument #2 to 'meter' (numerator 1-255 expected, got 256)" },
+    { function() scorlane.builder(96.5) end, "bad argument #1 to 'builder' (whole resolution expected, got 96.5)" },
+    { function() scorlane.builder(0) end, "bad argument #1 to 'builder' (resolution 1-32767 expected, got 0)" },
+  }) do
+    cases[#cases + 1] = case
+  end
   for _, case in ipairs(cases) do
     local message = raised(case[1])
     check("raised at the caller's line: " .. case[2],
@@ -101,13 +128,14 @@ do  -- At one tick: the end of a note that started earlier comes first, then the
   local lead = song:track("Lead")
   lead:note(96, 0, 60, 90, 96):lyric(0, "a"):lyric(0, "b"):note(0, 0, 60, 80, 96):lyric(0, "c")
   lead:note(192, 0, 62, 70, 0)  -- a note of no length: its on, then its off
+  lead:lyric(300, "d")          -- the track goes on: a note left on would last to here
   local loaded = loadBuilt(song)
   same("two notes of one key back to back", { { 0, 96, 80 }, { 96, 192, 90 }, { 192, 192, 70 } },
        { { loaded[1][1].noteon, loaded[1][1].noteoff, loaded[1][1].velocity },
          { loaded[1][2].noteon, loaded[1][2].noteoff, loaded[1][2].velocity },
          { loaded[1][3].noteon, loaded[1][3].noteoff, loaded[1][3].velocity } })
-  same("lyrics of one tick in the order added", { "a", "b", "c" },
-       { loaded.lyric[1].text, loaded.lyric[2].text, loaded.lyric[3].text })
+  same("lyrics of one tick in the order added", { "a", "b", "c", "d" },
+       { loaded.lyric[1].text, loaded.lyric[2].text, loaded.lyric[3].text, loaded.lyric[4].text })
 end
 
 do  -- write and save: the bytes and the file, and the writer's errors named by the

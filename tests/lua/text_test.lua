@@ -233,6 +233,28 @@ do  -- Where characters start, per encoding: the byte at `at` starts one or not.
     same(string.format("%s: byte %d of %s starts a character", case[1], case[3], case[2]), case[4],
          characters.startsCharacter(hex(case[2]), case[3], characters.lengthsOf(decode)))
   end
+  -- Each encoding's lead bytes at their edges: the length of the character a
+  -- byte starts (the second byte given where it decides).
+  local lengths = {  -- encoding, {byte, next byte, length}...
+    { "shift_jis", { 0x80, 0x40, 1 }, { 0x81, 0x40, 2 }, { 0x9F, 0x40, 2 }, { 0xA0, 0x40, 1 }, { 0xDF, 0x40, 1 },
+      { 0xE0, 0x40, 2 }, { 0xFC, 0x40, 2 }, { 0xFD, 0x40, 1 }, { 0x5C, 0x40, 1 } },
+    { "gbk", { 0x80, 0x40, 1 }, { 0x81, 0x40, 2 }, { 0xFE, 0x40, 2 }, { 0xFF, 0x40, 1 } },
+    { "gb18030", { 0x80, 0x30, 1 }, { 0x81, 0x30, 4 }, { 0xFE, 0x39, 4 }, { 0x81, 0x2F, 2 }, { 0x81, 0x3A, 2 },
+      { 0x81, nil, 2 }, { 0xFF, 0x30, 1 } },
+    { "euc-jp", { 0x8E, 0xB6, 2 }, { 0x8F, 0xA1, 3 }, { 0xA0, 0x40, 1 }, { 0xA1, 0xA1, 2 }, { 0xFE, 0xA1, 2 },
+      { 0xFF, 0x40, 1 }, { 0x8D, 0x40, 1 } },
+  }
+  for _, encoding in ipairs(lengths) do
+    local decode = function(text) return text end
+    characters.remember(decode, encoding[1])
+    local lengthOf = characters.lengthsOf(decode)
+    for i = 2, #encoding do
+      local case = encoding[i]
+      same(string.format("%s: a character starting with %02X %s is %d bytes", encoding[1], case[1],
+                         case[2] and string.format("%02X", case[2]) or "(the end)", case[3]),
+           case[3], lengthOf(case[1], case[2]))
+    end
+  end
   local decode = function(text) return text end
   characters.remember(decode, "windows-1252")
   same("a single-byte encoding needs no lengths", nil, characters.lengthsOf(decode))

@@ -202,6 +202,52 @@ for _, case in ipairs(errorCases) do
   local ok, message = pcall(scorlane.write, case[2], case[4])
   check("error: " .. case[1], not ok and tostring(message):find(case[3], 1, true), message)
 end
+do  -- Data bytes of 128-255, which only a damaged file gives, are written as 127.
+  local function first(event)
+    local back = reread({ { event } })[1][1]
+    back.time, back.delta = nil, nil
+    return back
+  end
+  local cases = {  -- event, what reads back
+    { { kind = "noteon", channel = 1, notenum = 200, velocity = 204 },
+      { kind = "noteon", channel = 1, notenum = 127, velocity = 127 } },
+    { { kind = "noteoff", channel = 0, notenum = 60, velocity = 130 },
+      { kind = "noteoff", channel = 0, notenum = 60, velocity = 127 } },
+    { { kind = "keypressure", channel = 0, notenum = 128, pressure = 255 },
+      { kind = "keypressure", channel = 0, notenum = 127, pressure = 127 } },
+    { { kind = "controlchange", channel = 0, controller = 130, value = 144 },
+      { kind = "controlchange", channel = 0, controller = 127, value = 127 } },
+    { { kind = "programchange", channel = 2, program = 255 }, { kind = "programchange", channel = 2, program = 127 } },
+    { { kind = "channelpressure", channel = 0, pressure = 144 }, { kind = "channelpressure", channel = 0, pressure = 127 } },
+    -- A high byte of 128-255 (value = high * 128 + low): 127 and the same low byte.
+    { { kind = "pitchbend", channel = 0, value = 200 * 128 + 22 },
+      { kind = "pitchbend", channel = 0, value = 127 * 128 + 22, bend = 127 * 128 + 22 - 8192 } },
+    { { kind = "pitchbend", channel = 0, bend = 24575 },
+      { kind = "pitchbend", channel = 0, value = 16383, bend = 8191 } },
+  }
+  for _, case in ipairs(cases) do
+    case[1].time = 0
+    same("written as 127: " .. case[1].kind, case[2], first(case[1]))
+  end
+  for _, event in ipairs({ note({ notenum = 256 }), note({ velocity = -1 }),
+                           { time = 0, kind = "pitchbend", channel = 0, value = 32768 } }) do
+    check("a value no reader gives still raises: " .. event.kind, not pcall(scorlane.write, one(event)))
+  end
+  -- A damaged file: a velocity of 204 and a bend whose high byte is 0x80; its
+  -- song and its events are written, and read back equal but for those bytes.
+  local damaged = smf(0, 96, { track(hex("00 90 3c cc 60 80 3c 00 00 e0 16 80 10 ff 2f 00")) })
+  local song = assert(scorlane.loadbytes(damaged))
+  local back = assert(scorlane.loadbytes(scorlane.write(scorlane.fromsong(song))))
+  same("the velocity as 127", 127, back[1][1].velocity)
+  same("the bend as its high byte of 127", (127 * 256 + 22 - 16384) / 2 * 2 / 8192,
+       back[1].pitch[1].pitch)
+  back[1][1].velocity, back[1].pitch = song[1][1].velocity, song[1].pitch
+  same("the rest as it was", song, back)
+  local events = assert(scorlane.eventsbytes(damaged))
+  local eventsBack = reread(events)
+  same("events: the bend's high byte as 127", 127 * 128 + 22, eventsBack[1][3].value)
+end
+
 do  -- Keys that are no track numbers are other things a list may carry: not refused.
   local ok = pcall(scorlane.write, { {}, problems = {}, [0] = 5, [1.5] = 5, [-1] = 5, name = "x" })
   check("keys other than track numbers pass", ok)
@@ -298,7 +344,7 @@ do  -- Tempos at the reader's edges and bends at the wheel's: each song comes ba
   for _, case in ipairs({
     { { bpm = { { time = 0, bpm = 100.0001 } } }, "no tempo reads as 100.0001 bpm" },
     { { pitch = { { time = 0, pitch = 0.00001 } } },
-      "no bend of a range up to 127 reads as 1.0000000000000001e-05 semitones" },
+      "no bend of a range up to 255 reads as 1.0000000000000001e-05 semitones" },
   }) do
     local message = fromsongError(case[1])
     check("error: " .. case[2], message:find("writer_test.lua:%d+: " .. case[2]:gsub("[%.%-]", "%%%0")), message)
