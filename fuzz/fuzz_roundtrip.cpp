@@ -41,6 +41,22 @@ local function same(a, b, path)
   for k, v in pairs(a) do same(v, b[k], path .. "." .. tostring(k)) end
   for k in pairs(b) do if a[k] == nil then error(path .. "." .. tostring(k) .. " appeared") end end
 end
+-- Data bytes of 128-255, which only a damaged file gives, are written as 127
+-- (a bend's high byte too): the events read back are these.
+local DATA_BYTES = { "notenum", "velocity", "pressure", "controller", "program", "extra" }
+local function clip(event)
+  for _, field in ipairs(DATA_BYTES) do
+    if type(event[field]) == "number" and event[field] > 127 then event[field] = 127 end
+  end
+  if event.kind == "controlchange" and event.value > 127 then event.value = 127 end
+  if event.kind == "pitchbend" and event.value > 16383 then
+    event.value = 127 * 128 + event.value % 128
+    event.bend = event.value - 8192
+  end
+end
+for i = 1, #events do
+  for _, event in ipairs(events[i]) do clip(event) end
+end
 local function hasEnd(track)
   for _, event in ipairs(track) do
     if event.kind == "endoftrack" or (event.kind == "meta" and event.type == 0x2F) then return true end
