@@ -167,7 +167,8 @@ local function sortedEvents(track)
   for i, event in ipairs(track.events) do list[i] = event end
   table.sort(list, function(a, b)
     if a.time ~= b.time then return a.time < b.time end
-    if (endsFirst[a] or false) ~= (endsFirst[b] or false) then return endsFirst[a] == true end
+    local aEnds, bEnds = endsFirst[a] == true, endsFirst[b] == true
+    if aEnds ~= bEnds then return aEnds end
     return order[a] < order[b]
   end)
   return list
