@@ -41,7 +41,7 @@ void DescribeLoadFailure(const char* fileName, SongError code, const uint8_t* by
     std::snprintf(out, kReasonSize, "not enough memory");
     return;
   }
-  char what[kReasonSize] = {};
+  char what[128] = {};  // every description is shorter: the name has the rest
   if (fileName != nullptr && (code == SongError::kFileSize || code == SongError::kOpen)) {
     DescribeFileProblem(fileName, what, sizeof what);
     // The file was fine by the time it was looked at again: it changed meanwhile.
