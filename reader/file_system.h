@@ -15,10 +15,18 @@ int64_t QueryFileSize(const char* fileName);
 // its size was taken), or -1 when the file cannot be opened for reading.
 int64_t ReadWholeFile(const char* fileName, uint8_t* buffer, size_t size);
 
-// Why the named file cannot be loaded, in a few words for a person ("No such
-// file or directory", "is a folder", "is empty"), into `out` (`size` bytes,
-// zero-terminated); an empty text when nothing is wrong with it as a file.
-// Allocates nothing on POSIX; never throws.
-void DescribeFileProblem(const char* fileName, char* out, size_t size) noexcept;
+// What a second look at a file that would not load finds: enough to say why.
+struct FileFacts {
+  bool opened = false;            // it could be opened for reading
+  const char* openFailure = nullptr;  // when not: the usual reason in words, if known
+  long openError = 0;             // when not, and the reason is not known: the system's code
+  bool described = false;         // its type and size could be had
+  bool folder = false;
+  bool regular = false;           // a plain file, not a device, pipe or folder
+  int64_t size = 0;
+};
+
+// Looks at the named file again. Allocates nothing on POSIX; never throws.
+FileFacts LookAtFile(const char* fileName) noexcept;
 
 }  // namespace scorlane

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 
 #include "reader/file_system.h"
 
@@ -67,34 +66,24 @@ const char* OpenFailure(int error) {
 
 }  // namespace
 
-void DescribeFileProblem(const char* fileName, char* out, size_t size) noexcept {
+FileFacts LookAtFile(const char* fileName) noexcept {
+  FileFacts facts;
   const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    const int error = errno;
-    const char* known = OpenFailure(error);
-    if (known != nullptr) {
-      std::snprintf(out, size, "%s", known);
-    } else {
-      std::snprintf(out, size, "cannot be opened (error %d)", error);
-    }
-    return;
+    facts.openError = errno;
+    facts.openFailure = OpenFailure(errno);
+    return facts;
   }
+  facts.opened = true;
   struct stat info;
-  const bool described = ::fstat(fd, &info) == 0;
+  facts.described = ::fstat(fd, &info) == 0;
   ::close(fd);
-  if (!described) {
-    std::snprintf(out, size, "cannot be read");
-  } else if (S_ISDIR(info.st_mode)) {
-    std::snprintf(out, size, "is a folder, not a file");
-  } else if (!S_ISREG(info.st_mode)) {
-    std::snprintf(out, size, "is not a regular file");
-  } else if (info.st_size == 0) {
-    std::snprintf(out, size, "is empty");
-  } else if (info.st_size > INT32_MAX) {
-    std::snprintf(out, size, "is larger than 2 GiB - 1 byte");
-  } else {
-    std::snprintf(out, size, "%s", "");
+  if (facts.described) {
+    facts.folder = S_ISDIR(info.st_mode);
+    facts.regular = S_ISREG(info.st_mode);
+    facts.size = static_cast<int64_t>(info.st_size);
   }
+  return facts;
 }
 
 }  // namespace scorlane

@@ -71,64 +71,58 @@ int64_t ReadWholeFile(const char* fileName, uint8_t* buffer, size_t size) {
 
 namespace {
 
-void DescribeWideFileProblem(const char* fileName, char* out, size_t size) {
+// The usual reasons a look at a file fails, in words; null for the others.
+const char* OpenFailure(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+    case ERROR_ACCESS_DENIED: return "Permission denied";
+    case ERROR_SHARING_VIOLATION: return "is in use by another program";
+    default: return nullptr;
+  }
+}
+
+void NotOpened(FileFacts* facts) {
+  const DWORD error = GetLastError();
+  facts->openError = static_cast<long>(error);
+  facts->openFailure = OpenFailure(error);
+}
+
+void LookAtWideFile(const char* fileName, FileFacts* facts) {
   std::wstring wide;
   const bool isWide = WideName(fileName, &wide);
   const DWORD attributes =
       isWide ? GetFileAttributesW(wide.c_str()) : GetFileAttributesA(fileName);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      std::snprintf(out, size, "No such file or directory");
-    } else if (error == ERROR_ACCESS_DENIED) {
-      std::snprintf(out, size, "Permission denied");
-    } else {
-      std::snprintf(out, size, "cannot be opened (Windows error %lu)", error);
-    }
-    return;
-  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) return NotOpened(facts);
+  // A folder cannot be opened as a file: its attributes say what it is.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    std::snprintf(out, size, "is a folder, not a file");
+    facts->opened = facts->described = facts->folder = true;
     return;
   }
   HANDLE raw = isWide ? CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
                       : CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED) {
-      std::snprintf(out, size, "Permission denied");
-    } else if (error == ERROR_SHARING_VIOLATION) {
-      std::snprintf(out, size, "is in use by another program");
-    } else {
-      std::snprintf(out, size, "cannot be opened (Windows error %lu)", error);
-    }
-    return;
-  }
+  if (raw == INVALID_HANDLE_VALUE) return NotOpened(facts);
   FileHandle file(raw);
+  facts->opened = true;
   LARGE_INTEGER length;
-  if (GetFileType(raw) != FILE_TYPE_DISK) {
-    std::snprintf(out, size, "is not a regular file");
-  } else if (!GetFileSizeEx(raw, &length)) {
-    std::snprintf(out, size, "cannot be read");
-  } else if (length.QuadPart == 0) {
-    std::snprintf(out, size, "is empty");
-  } else if (length.QuadPart > INT32_MAX) {
-    std::snprintf(out, size, "is larger than 2 GiB - 1 byte");
-  } else {
-    std::snprintf(out, size, "%s", "");
-  }
+  facts->described = GetFileSizeEx(raw, &length) != 0;
+  facts->regular = GetFileType(raw) == FILE_TYPE_DISK;
+  if (facts->described) facts->size = static_cast<int64_t>(length.QuadPart);
 }
 
 }  // namespace
 
-void DescribeFileProblem(const char* fileName, char* out, size_t size) noexcept {
+FileFacts LookAtFile(const char* fileName) noexcept {
+  FileFacts facts;
   try {
-    DescribeWideFileProblem(fileName, out, size);
+    LookAtWideFile(fileName, &facts);
   } catch (const std::exception&) {
-    std::snprintf(out, size, "cannot be read");  // the wide name could not be made
+    facts = FileFacts{};  // the wide name could not be made: nothing is known
+    facts.opened = true;
   }
+  return facts;
 }
 
 }  // namespace scorlane

@@ -1,5 +1,6 @@
 #include "reader/load_failure.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,28 @@ void DescribeBytes(SongError code, const uint8_t* bytes, size_t size, char* out,
   }
 }
 
+// Why a file that would not load cannot be, from a second look at it; an
+// empty text when nothing is wrong with it as a file.
+void DescribeFile(const FileFacts& facts, char* out, size_t outSize) {
+  if (!facts.opened && facts.openFailure != nullptr) {
+    std::snprintf(out, outSize, "%s", facts.openFailure);
+  } else if (!facts.opened) {
+    std::snprintf(out, outSize, "cannot be opened (error %ld)", facts.openError);
+  } else if (!facts.described) {
+    std::snprintf(out, outSize, "cannot be read");
+  } else if (facts.folder) {
+    std::snprintf(out, outSize, "is a folder, not a file");
+  } else if (!facts.regular) {
+    std::snprintf(out, outSize, "is not a regular file");
+  } else if (facts.size == 0) {
+    std::snprintf(out, outSize, "is empty");
+  } else if (facts.size > INT32_MAX) {
+    std::snprintf(out, outSize, "is larger than 2 GiB - 1 byte");
+  } else {
+    out[0] = '\0';
+  }
+}
+
 }  // namespace
 
 void DescribeLoadFailure(const char* fileName, SongError code, const uint8_t* bytes, size_t size,
@@ -43,7 +66,7 @@ void DescribeLoadFailure(const char* fileName, SongError code, const uint8_t* by
   }
   char what[128] = {};  // every description is shorter: the name has the rest
   if (fileName != nullptr && (code == SongError::kFileSize || code == SongError::kOpen)) {
-    DescribeFileProblem(fileName, what, sizeof what);
+    DescribeFile(LookAtFile(fileName), what, sizeof what);
     // The file was fine by the time it was looked at again: it changed meanwhile.
     if (what[0] == '\0') std::snprintf(what, sizeof what, "cannot be read");
   } else {
