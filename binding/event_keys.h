@@ -2,61 +2,14 @@
 // names, pushed in this order into an EventStrings list.
 #pragma once
 
-#include "reader/event_record.h"
+#include "smf/event_kinds.h"
 
 namespace scorlane {
 
-// Lua keys of the event tables, in the order they are pushed.
-enum EventKey : int {
-  kKeyTime,
-  kKeyDelta,
-  kKeyKind,
-  kKeyChannel,
-  kKeyNoteNumber,
-  kKeyVelocity,
-  kKeyPressureValue,
-  kKeyController,
-  kKeyValue,
-  kKeyExtra,
-  kKeyProgram,
-  kKeyBend,
-  kKeyData,
-  kKeyType,
-  kKeyText,
-  kKeyNumber,
-  kKeyPort,
-  kKeyTempo,
-  kKeyHours,
-  kKeyMinutes,
-  kKeySeconds,
-  kKeyFrames,
-  kKeySubframes,
-  kKeyRate,
-  kKeyNumerator,
-  kKeyDenominator,
-  kKeyClocksPerClick,
-  kKeyNotated32nds,
-  kKeySharps,
-  kKeyMinor,
-  kKeyCount,
-};
-inline constexpr const char* kKeyNames[kKeyCount] = {
-    "time",   "delta",    "kind",    "channel",  "notenum",   "velocity",  "pressure",
-    "controller", "value", "extra",  "program",  "bend",      "data",      "type",
-    "text",   "number",   "port",    "tempo",    "hours",     "minutes",   "seconds",
-    "frames", "subframes", "rate",   "numerator", "denominator", "clocksperclick",
-    "notated32nds", "sharps", "minor",
-};
-
-// The kind strings follow the keys, in EventKind's order.
-inline constexpr const char* kKindNames[kEventKindCount] = {
-    "noteoff",        "noteon",         "keypressure",  "controlchange", "programchange",
-    "channelpressure", "pitchbend",     "sysex",        "sysexescape",   "sequencenumber",
-    "text",           "copyright",      "trackname",    "instrumentname", "lyric",
-    "marker",         "cuepoint",       "programname",  "devicename",    "channelprefix",
-    "port",           "endoftrack",     "tempo",        "smpteoffset",   "timesignature",
-    "keysignature",   "sequencerspecific", "meta",
-};
+// The event keys come first, in EventKey's order (their names are
+// kEventKeyNames); the kind strings follow them, in EventKind's order (their
+// names are in kKinds).
+constexpr int KeyString(EventKey key) { return static_cast<int>(key); }
 
 // Then the problems', in EventProblem's order.
 inline constexpr const char* kProblemNames[kEventProblemCount] = {
@@ -87,7 +40,7 @@ inline constexpr const char* kOtherKeyNames[kOtherKeyCount] = {
     "problems", "track", "offset", "chunks", "tag", "after",
 };
 
-inline constexpr int kKindBase = kKeyCount;
+inline constexpr int kKindBase = kEventKeyCount;
 inline constexpr int kProblemBase = kKindBase + kEventKindCount;
 inline constexpr int kOtherBase = kProblemBase + kEventProblemCount;
 inline constexpr int kStringCount = kOtherBase + kOtherKeyCount;

@@ -8,8 +8,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "reader/chunks.h"
-#include "reader/event_record.h"
+#include "smf/chunks.h"
+#include "smf/event_record.h"
 
 namespace scorlane {
 

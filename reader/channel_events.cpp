@@ -1,17 +1,10 @@
 #include "reader/channel_events.h"
 
+#include "smf/numbers.h"
+
 namespace scorlane {
 
 namespace {
-
-enum Controller : uint8_t {
-  kDataEntry = 6,
-  kDataEntryLow = 38,
-  kParameterNumberLsb = 100,
-  kParameterNumberMsb = 101,
-  kOmniOff = 124,
-  kOmniOn = 125,
-};
 
 constexpr int32_t kBendCenter = 16384;
 
@@ -54,23 +47,23 @@ void HandlePitchBend(Track& track, const TrackParseState& state, uint8_t channel
 
 void HandleControlChange(TrackParseState& state, uint8_t controller, uint8_t value) {
   switch (controller) {
-    case kDataEntry:
-    case kDataEntryLow:
+    case kControllerDataEntry:
+    case kControllerDataEntryLow:
       // Data entry sets the bend range, in whole semitones, when either
       // parameter-number byte is 0: both start at 0, so a data entry before any
       // parameter number sets it too.
       if (state.rpnLsb == 0 || state.rpnMsb == 0) state.bendRange = value;
       break;
-    case kParameterNumberLsb:
+    case kControllerParameterNumberLsb:
       state.rpnLsb = value;
       break;
-    case kParameterNumberMsb:
+    case kControllerParameterNumberMsb:
       state.rpnMsb = value;
       break;
-    case kOmniOff:
+    case kControllerOmniOff:
       state.omniOff = true;
       break;
-    case kOmniOn:
+    case kControllerOmniOn:
       state.omniOff = false;
       break;
     default:

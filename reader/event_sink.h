@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/chunks.h"
-#include "reader/event_record.h"
+#include "smf/chunks.h"
+#include "smf/event_record.h"
 #include "reader/track_event_walker.h"
 #include "reader/track_parse_state.h"
 

@@ -8,35 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "reader/chunks.h"
-#include "reader/event_record.h"
+#include "smf/chunks.h"
+#include "smf/event_record.h"
 #include "reader/track_event_walker.h"
 
 namespace scorlane {
-
-// Whether a chunk of another type, its tag `tag`, its declared length
-// `length` and its first bytes `data` (`size` of them), would be read as a
-// track chunk: a track tag is looked for up to seven bytes after a chunk's
-// start, and the tag, the length and the data could spell one there.
-inline bool ReadsAsTrack(const uint8_t* tag, uint32_t length, const uint8_t* data, size_t size) {
-  uint8_t start[kChunkHeaderSize + 3] = {};
-  size_t count = 0;
-  for (size_t i = 0; i < kTagSize; ++i) start[count++] = tag[i];
-  for (int shift = 24; shift >= 0; shift -= 8) start[count++] = static_cast<uint8_t>(length >> shift);
-  for (size_t i = 0; i < size && i < 3; ++i) start[count++] = data[i];
-  for (size_t at = 0; at + kTagSize <= count; ++at) {
-    if (std::memcmp(start + at, kTrackTag, kTagSize) == 0) return true;
-  }
-  return false;
-}
-
-// Whether 4 bytes can be a chunk's tag: printable ASCII.
-inline bool IsChunkTag(const uint8_t* p) {
-  for (size_t i = 0; i < kTagSize; ++i) {
-    if (p[i] < 0x20 || p[i] > 0x7E) return false;
-  }
-  return true;
-}
 
 // Walks every chunk of the `size` bytes at `bytes`. Returns false, having told
 // the sink nothing, when they are not a MIDI file (too short for the header

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "reader/chunks.h"
+#include "smf/chunks.h"
 #include "reader/file_system.h"
 
 namespace scorlane {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "reader/byte_readers.h"
-#include "reader/event_record.h"
+#include "smf/byte_readers.h"
+#include "smf/event_record.h"
 
 namespace scorlane {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "reader/chunks.h"
+#include "smf/chunks.h"
 #include "reader/file_system.h"
 
 namespace scorlane {

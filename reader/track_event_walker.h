@@ -6,26 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader/byte_readers.h"
+#include "smf/byte_readers.h"
+#include "smf/event_kinds.h"
+#include "smf/numbers.h"
 #include "reader/channel_events.h"
 #include "reader/track_parse_state.h"
 
 namespace scorlane {
 
-enum StatusByte : uint8_t {
-  kNoteOff = 0x80,
-  kNoteOn = 0x90,
-  kKeyPressure = 0xA0,
-  kControlChange = 0xB0,
-  kProgramChange = 0xC0,
-  kChannelPressure = 0xD0,
-  kPitchBend = 0xE0,
-  kSystemExclusive = 0xF0,
-  kSystemExclusiveEscape = 0xF7,
-  kMeta = 0xFF,
-};
-
-constexpr uint8_t kControllerMonoMode = 126;  // one byte longer while omni is off
 
 // Where the next event's delta time starts, or kCutOff when the event runs past
 // the end of the file's bytes and the track ends here.
@@ -124,9 +112,9 @@ class TrackEventWalker {
       sink_.Note(state_, status, kind, data_[status + 1], data_[status + 2]);
       return status + 3;
     }
-    // Data bytes of the other channel messages, by the status's high four bits.
-    static constexpr uint8_t kDataBytes[8] = {2, 2, 2, 2, 1, 1, 2, 0};
-    const size_t dataBytes = kDataBytes[(kind >> 4) & 0x07];
+    // Data bytes of the other channel messages: the channel kinds come first,
+    // in the order of their status bytes' high four bits.
+    const size_t dataBytes = static_cast<size_t>(kKinds[(kind >> 4) & 0x07].length);
     if (status + dataBytes >= size_) return CutOff(eventStart);
     const uint8_t d1 = data_[status + 1];
     const uint8_t d2 = dataBytes == 2 ? data_[status + 2] : 0;

@@ -1,26 +1,24 @@
-// Writes a Standard MIDI File from event records: the inverse of the reader's
-// event walk. Plain C++, no Lua: the binding checks what it is handed and
-// makes the records.
+// Writes a Standard MIDI File from event records, as each kind's row in
+// smf/event_kinds.h says: the inverse of the reader's event walk. The records
+// are checked already (WriteSong makes them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "reader/event_record.h"
+#include "smf/event_record.h"
 
 namespace scorlane {
-
-// The largest number a variable-length quantity of four bytes holds: the
-// longest event data and the largest delta time a file can say.
-constexpr uint32_t kMaxVarLen = 0x0FFFFFFF;
 
 class SmfWriter {
  public:
   // With `runningStatus`, a channel message whose status is the one before it
   // is written without it, where a reader allows that (never after a meta or
   // system-exclusive event, which end running status).
-  explicit SmfWriter(bool runningStatus) : runningStatus_(runningStatus) {}
+  // The bytes go to the end of `out`, which the caller owns: the writer itself
+  // holds nothing to release, so a Lua error may pass over it.
+  SmfWriter(std::string* out, bool runningStatus) : out_(out), runningStatus_(runningStatus) {}
 
   // Each of these throws std::bad_alloc when the bytes cannot grow.
   void Header(uint16_t format, uint16_t trackCount, uint16_t division);
@@ -43,13 +41,11 @@ class SmfWriter {
   // The tick of the track's previous event (0 before the first).
   uint32_t PreviousTime() const { return previousTime_; }
 
-  std::string& bytes() { return out_; }
-
  private:
   void Meta(uint8_t type, const uint8_t* data, size_t size);
   void Raw(const uint8_t* data, size_t size);
 
-  std::string out_;
+  std::string* out_;
   bool runningStatus_;
   size_t trackStart_ = 0;  // where the current track's length field stands
   uint32_t previousTime_ = 0;

@@ -168,9 +168,10 @@ local errorCases = {  -- what, events, message
   { "a missing field", one({ time = 0, kind = "programchange", channel = 1 }), "program is nil, not a number" },
   { "ticks going backwards", { { note({ time = 10 }), note({ time = 5 }) } },
     "track 1, event 2: time 5 is before the previous event's 10" },
-  { "a tempo of 0", one({ time = 0, kind = "tempo", tempo = 0 }), "tempo 0 is not 1-16777215" },
   { "a tempo above three bytes", one({ time = 0, kind = "tempo", tempo = 16777216 }),
-    "tempo 16777216 is not 1-16777215" },
+    "tempo 16777216 is not 0-16777215" },
+  { "a channel prefix above a byte", one({ time = 0, kind = "channelprefix", channel = 256 }),
+    "channel 256 is not 0-255" },
   { "a text that is not a string", one({ time = 0, kind = "lyric", text = 5 }), "text is number, not a string" },
   { "an unknown kind", one({ time = 0, kind = "noteonn" }), "track 1, event 1: unknown kind 'noteonn'" },
   { "a kind that is not a string", one({ time = 0 }), "kind is nil, not a string" },
@@ -246,6 +247,11 @@ do  -- Data bytes of 128-255, which only a damaged file gives, are written as 12
   local events = assert(scorlane.eventsbytes(damaged))
   local eventsBack = reread(events)
   same("events: the bend's high byte as 127", 127 * 128 + 22, eventsBack[1][3].value)
+  -- Metas a damaged file gives are written back as they are: a tempo of 0,
+  -- a channel prefix above 15.
+  local metas = smf(1, 96, { track(hex("00 ff 51 03 00 00 00  00 ff 20 01 c8  00 ff 2f 00")) })
+  same("a tempo of 0 and a channel prefix of 200, written back", metas,
+       scorlane.write(assert(scorlane.eventsbytes(metas))))
 end
 
 do  -- Keys that are no track numbers are other things a list may carry: not refused.

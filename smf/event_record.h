@@ -1,12 +1,16 @@
-// Every event of a track as a plain record: what the event lists hand out.
-// The reader fills records; the binding turns each into a Lua table.
+// Every event of a track as a plain record: what the event lists hand out and
+// what the writer writes. Each kind's fields and slots are described in
+// smf/event_kinds.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "smf/numbers.h"
+
 namespace scorlane {
 
+// Each kind has one row in kKinds (smf/event_kinds.h), in this order.
 enum class EventKind : uint8_t {
   // Channel messages.
   kNoteOff,
@@ -44,32 +48,14 @@ enum class EventKind : uint8_t {
 };
 constexpr int kEventKindCount = static_cast<int>(EventKind::kMeta) + 1;
 
-enum MetaType : uint8_t {
-  kMetaSequenceNumber = 0x00,
-  kMetaText = 0x01,
-  kMetaCopyright = 0x02,
-  kMetaTrackName = 0x03,
-  kMetaLyric = 0x05,
-  kMetaMarker = 0x06,
-  kMetaLastText = 0x0F,
-  kMetaChannelPrefix = 0x20,
-  kMetaPort = 0x21,
-  kMetaEndOfTrack = 0x2F,
-  kMetaSetTempo = 0x51,
-  kMetaSmpteOffset = 0x54,
-  kMetaTimeSignature = 0x58,
-  kMetaKeySignature = 0x59,
-  kMetaSequencerSpecific = 0x7F,
-};
-
 struct EventRecord {
   uint32_t time;   // absolute tick, wrapping at 2^32
   uint32_t delta;  // ticks since the track's previous event (its first: since 0)
   EventKind kind;
   uint8_t type;      // meta type (metas only)
-  uint8_t channel;   // channel messages, and a channel prefix
+  uint8_t channel;   // channel messages
   bool hasValue;     // a sequence number with its two bytes; a controller with its extra byte
-  uint8_t bytes[5];  // the data bytes of a channel message, or a meta's fixed fields
+  uint8_t bytes[5];  // the data bytes of a channel message, or a fixed meta's body
   uint32_t value;    // tempo in microseconds, sequence number, 14-bit pitch wheel value
   const uint8_t* data;  // the bytes of system exclusive, texts and raw metas
   uint32_t size;

@@ -1,4 +1,4 @@
-#include "reader/byte_readers.h"
+#include "smf/byte_readers.h"
 
 #include <cstring>
 

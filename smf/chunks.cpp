@@ -1,8 +1,9 @@
-#include "reader/chunks.h"
+#include "smf/chunks.h"
 
 #include <cstring>
 
-#include "reader/byte_readers.h"
+#include "smf/byte_readers.h"
+#include "smf/numbers.h"
 
 namespace scorlane {
 
@@ -27,10 +28,10 @@ bool IsMidiFile(const uint8_t* bytes, size_t size) {
 
 Header ReadHeaderChunk(const uint8_t* bytes, size_t size) {
   Header header{};
-  header.format = static_cast<int32_t>(BigEndianAt(bytes + 8, 2));
-  header.trackCount = static_cast<int32_t>(BigEndianAt(bytes + 10, 2));
-  header.division = static_cast<int32_t>(BigEndianAt(bytes + 12, 2));
-  const uint64_t afterHeader = uint64_t{BigEndianAt(bytes + 4, 4)} + kChunkHeaderSize;
+  header.format = static_cast<int32_t>(BigEndianAt(bytes + kHeaderFormatAt, 2));
+  header.trackCount = static_cast<int32_t>(BigEndianAt(bytes + kHeaderTrackCountAt, 2));
+  header.division = static_cast<int32_t>(BigEndianAt(bytes + kHeaderDivisionAt, 2));
+  const uint64_t afterHeader = uint64_t{BigEndianAt(bytes + kTagSize, 4)} + kChunkHeaderSize;
   header.firstChunk = afterHeader < size ? static_cast<size_t>(afterHeader) : size;
   return header;
 }
@@ -46,6 +47,25 @@ bool FindTrackChunk(const uint8_t* bytes, size_t size, size_t start, TrackChunk*
     return true;
   }
   return false;
+}
+
+bool ReadsAsTrack(const uint8_t* tag, uint32_t length, const uint8_t* data, size_t size) {
+  uint8_t start[kChunkHeaderSize + 3] = {};
+  size_t count = 0;
+  for (size_t i = 0; i < kTagSize; ++i) start[count++] = tag[i];
+  for (int shift = 24; shift >= 0; shift -= 8) start[count++] = static_cast<uint8_t>(length >> shift);
+  for (size_t i = 0; i < size && i < 3; ++i) start[count++] = data[i];
+  for (size_t at = 0; at + kTagSize <= count; ++at) {
+    if (std::memcmp(start + at, kTrackTag, kTagSize) == 0) return true;
+  }
+  return false;
+}
+
+bool IsChunkTag(const uint8_t* p) {
+  for (size_t i = 0; i < kTagSize; ++i) {
+    if (p[i] < 0x20 || p[i] > 0x7E) return false;
+  }
+  return true;
 }
 
 }  // namespace scorlane

@@ -45,6 +45,15 @@ struct TrackChunk {
 // false when there is none whose 8-byte header lies within the block.
 bool FindTrackChunk(const uint8_t* bytes, size_t size, size_t start, TrackChunk* chunk);
 
+// Whether a chunk of another type, its tag `tag`, its declared length
+// `length` and its first bytes `data` (`size` of them), would be read as a
+// track chunk: a track tag is looked for up to seven bytes after a chunk's
+// start, and the tag, the length and the data could spell one there.
+bool ReadsAsTrack(const uint8_t* tag, uint32_t length, const uint8_t* data, size_t size);
+
+// Whether 4 bytes can be a chunk's tag: printable ASCII.
+bool IsChunkTag(const uint8_t* p);
+
 // A 4-byte big-endian number at p, which must have 4 bytes.
 uint32_t BigEndian32At(const uint8_t* p);
 

@@ -1,4 +1,4 @@
-#include "writer/byte_writers.h"
+#include "smf/byte_writers.h"
 
 namespace scorlane {
 
