@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "binding/argument_errors.h"
 #include "binding/event_writer.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
@@ -20,8 +21,7 @@ namespace {
 // allocated.
 const uint8_t* StringArgument(lua_State* L, const char* function, size_t* size) {
   if (lua_type(L, 1) != LUA_TSTRING) {
-    luaL_error(L, "bad argument #1 to '%s' (string expected, got %s)", function,
-               luaL_typename(L, 1));
+    scorlane::RaiseExpected(L, 1, function, "string");
   }
   return reinterpret_cast<const uint8_t*>(lua_tolstring(L, 1, size));
 }

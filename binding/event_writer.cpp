@@ -12,6 +12,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "binding/argument_errors.h"
 #include "binding/event_keys.h"
 #include "binding/event_table.h"
 #include "writer/file_output.h"
@@ -222,16 +223,16 @@ void CheckOptions(lua_State* L, int options, const WriteJob& job) {
   const int argument = std::strcmp(job.function, "save") == 0 ? 3 : 2;
   if (lua_isnil(L, options)) return;
   if (!lua_istable(L, options)) {
-    luaL_error(L, "bad argument #%d to '%s' (table of options expected, got %s)", argument,
-               job.function, luaL_typename(L, options));
+    RaiseExpected(L, argument, job.function, "table of options", options);
   }
   lua_pushnil(L);
   while (lua_next(L, options) != 0) {
     lua_pop(L, 1);
     if (lua_type(L, -1) != LUA_TSTRING || std::strcmp(lua_tostring(L, -1), "runningstatus") != 0) {
-      luaL_error(L, "bad argument #%d to '%s' (unknown option '%s'; the option is runningstatus)",
-                 argument, job.function, lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1)
-                                                                        : luaL_typename(L, -1));
+      RaiseBadArgument(L, argument, job.function,
+                       lua_pushfstring(L, "unknown option '%s'; the option is runningstatus",
+                                       lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1)
+                                                                      : luaL_typename(L, -1)));
     }
   }
 }
@@ -245,8 +246,7 @@ int WriteWorker(lua_State* L) {
     return 1;
   }
   if (!lua_istable(L, 1)) {
-    luaL_error(L, "bad argument #1 to '%s' (table expected, got %s)", job.function,
-               luaL_typename(L, 1));
+    RaiseExpected(L, 1, job.function, "table");
   }
   CheckOptions(L, 2, job);
   luaL_checkstack(L, 24, "writing events");
@@ -334,7 +334,7 @@ int WriteEventsToString(lua_State* L) {
 int SaveEvents(lua_State* L) {
   lua_settop(L, 3);
   if (lua_type(L, 2) != LUA_TSTRING) {
-    return luaL_error(L, "bad argument #2 to 'save' (string expected, got %s)", luaL_typename(L, 2));
+    RaiseExpected(L, 2, "save", "string");
   }
   const char* path = lua_tostring(L, 2);
   bool saved = false;

@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "binding/argument_errors.h"
 #include "text/legacy_text.h"
 
 namespace scorlane {
@@ -39,7 +40,7 @@ void PushDecoded(lua_State* L, const LegacyEncoding& encoding, const uint8_t* by
 // The decoding function: its upvalue is the encoding, static data.
 int Decode(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) {
-    return luaL_error(L, "bad argument #1 to 'decode' (string expected, got %s)", luaL_typename(L, 1));
+    RaiseExpected(L, 1, "decode", "string");
   }
   size_t size = 0;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(lua_tolstring(L, 1, &size));
@@ -52,7 +53,7 @@ int Decode(lua_State* L) {
 
 int PushTextDecoder(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) {
-    return luaL_error(L, "bad argument #1 to 'decoder' (string expected, got %s)", luaL_typename(L, 1));
+    RaiseExpected(L, 1, "decoder", "string");
   }
   size_t length = 0;
   const char* name = lua_tolstring(L, 1, &length);
