@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "binding/lua_versions.h"
+#include "reader/song_readings.h"
 
 namespace scorlane {
 
@@ -29,9 +30,6 @@ constexpr char kKeyTime[] = "time";
 constexpr char kKeyDenominator[] = "denom";
 constexpr char kKeyTrack[] = "track";
 constexpr char kKeyIndex[] = "index";
-
-// A bend value is a fraction of 8192 of the bend range.
-constexpr double kBendUnit = 0.0001220703125;
 
 // Its address is the registry key under which a finished table waits.
 const char kParkedResultKey = 0;
@@ -88,7 +86,7 @@ void AddPitchList(lua_State* L, const std::vector<PitchBendEvent>& bends) {
     PushWhole(L, ++key);
     lua_createtable(L, 0, 0);
     SetWhole(L, kKeyTime, bend.time);
-    SetNumber(L, kKeyPitch, bend.value * kBendUnit * bend.bendRange);
+    SetNumber(L, kKeyPitch, BendPitch(bend.value, bend.bendRange));
     lua_settable(L, -3);
   }
   lua_setfield(L, -2, kKeyPitch);

@@ -1,12 +1,11 @@
 #include "reader/channel_events.h"
 
+#include "reader/song_readings.h"
 #include "smf/numbers.h"
 
 namespace scorlane {
 
 namespace {
-
-constexpr int32_t kBendCenter = 16384;
 
 void CloseNote(Track& track, TrackParseState& state, uint8_t key) {
   int32_t& open = state.openNote[key];
@@ -39,10 +38,7 @@ void EndAllNotes(Track& track, TrackParseState& state) {
 
 void HandlePitchBend(Track& track, const TrackParseState& state, uint8_t channel, uint8_t low,
                      uint8_t high) {
-  // The high byte is shifted by eight bits, not seven, and the sum halved: bends
-  // span -8192 to 8127, and stored songs depend on exactly these values.
-  const int32_t value = ((high * 256 + low) - kBendCenter) / 2;
-  track.pitchBends.push_back(PitchBendEvent{channel, state.time, value, state.bendRange});
+  track.pitchBends.push_back(PitchBendEvent{channel, state.time, BendValue(low, high), state.bendRange});
 }
 
 void HandleControlChange(TrackParseState& state, uint8_t controller, uint8_t value) {

@@ -23,8 +23,4 @@ struct MetaTargets {
 void HandleMetaEvent(const uint8_t* status, const uint8_t* end, uint8_t type, uint32_t time,
                      MetaTargets targets);
 
-// Quarter notes per minute for a tempo of `microseconds` per quarter note, cut
-// (not rounded) to three decimals: 500000 gives 120, 666667 gives 89.999.
-double TempoToBpm(uint32_t microseconds);
-
 }  // namespace scorlane

@@ -1,5 +1,6 @@
 // Meta events: texts, names, ends, and the tempo and meter maps.
 #include "reader/meta_events.h"
+#include "reader/song_readings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,10 @@
 -- the lyrics, markers and texts in their tracks and order, and the track names
 -- and ends. The song's tracks must keep their ticks in order: a track whose
 -- ticks wrapped past 2^32 has no file that reads back as it.
+--
+-- The readings it works back from (the bend's halved value and its unit, the
+-- meter's denominator, the tempo's cut) are the native reader's, in
+-- reader/song_readings.h.
 
 local arguments = require("scorlane.arguments")
 local tempoFor = require("scorlane.tempo").tempoFor

@@ -1,6 +1,7 @@
 -- Tempos as the song table reads them: quarter notes per minute cut (not
 -- rounded) to three decimals from a file's microseconds per quarter note, and
--- back: the microseconds a file must hold to read as a given bpm.
+-- back: the microseconds a file must hold to read as a given bpm. The native
+-- reader's cut is TempoToBpm in reader/song_readings.h.
 
 local MAX_TEMPO = 16777215  -- three bytes of microseconds per quarter note
 
