@@ -15,12 +15,33 @@ local arguments = require("scorlane.arguments")
 local tempoFor = require("scorlane.tempo").tempoFor
 
 local BEND_UNIT = 0.0001220703125  -- a bend value is a fraction of 8192 of the range
+local MAX_TICK = 4294967295
+local MAX_DELTA = 268435455  -- the most ticks one event can say after the one before
+
+-- What is wrong, at a place of the song ("track 2, note 5", "tempo 3"):
+-- raised as a table that fromsong raises again at its caller's line.
+local function fail(place, format, ...)
+  error({ fromsong = place .. ": " .. string.format(format, ...) }, 0)
+end
+
+-- `place` and `index` make the place's name: "track 2, note" and 5.
+local function whole(place, index, name, value, low, high)
+  if type(value) ~= "number" then
+    fail(place .. " " .. index, "%s is %s, not a number", name, type(value))
+  end
+  if not (value >= low and value <= high) or value ~= math.floor(value) then
+    fail(place .. " " .. index, "%s %.14g is not a whole number %.14g-%.14g", name, value, low, high)
+  end
+end
 
 -- The tempo that reads back as an entry's bpm; there is one for every bpm a file gives.
-local function tempoOf(bpm)
-  local microseconds = tempoFor(bpm)
-  if microseconds then return microseconds end
-  error(string.format("no tempo reads as %.17g bpm", bpm), 4)  -- at the caller of fromsong
+local function tempoOf(entry, index)
+  if type(entry.bpm) == "number" then
+    local microseconds = tempoFor(entry.bpm)
+    if microseconds then return microseconds end
+  end
+  fail("tempo " .. index, "no tempo reads as %s bpm", type(entry.bpm) == "number"
+       and string.format("%.17g", entry.bpm) or tostring(entry.bpm))
 end
 
 -- The power of two of a time-signature denominator: the reader gives 2^(dd mod 32)
@@ -47,7 +68,8 @@ end
 -- in force when it serves, else another from 1 to 127 (0 for a negative zero).
 -- Failing those, the bytes of a damaged file, which alone give some values:
 -- a range or a high byte of 128-255, which the writer writes as 127.
-local function bendFor(pitch, range)
+local function bendFor(pitch, range, place)
+  if type(pitch) ~= "number" then fail(place, "pitch is %s, not a number", type(pitch)) end
   if pitch == 0 then
     if 1 / pitch > 0 then return range, wheelFor(0, 127) end
     -- A negative zero: a negative value times a range of 0.
@@ -72,7 +94,7 @@ local function bendFor(pitch, range)
       if wheel then return r, wheel end
     end
   end
-  error(string.format("no bend of a range up to 255 reads as %.17g semitones", pitch), 4)
+  fail(place, "no bend of a range up to 255 reads as %.17g semitones", pitch)
 end
 
 -- Items of one track, ordered by tick, then by `order` (what must come first
@@ -89,9 +111,16 @@ local function byTick(a, b)
   return a[3] < b[3]
 end
 
-local function addNotes(items, track)
+local function addNotes(items, track, number)
+  local place = "track " .. number .. ", note"
   for i = 1, #track do
     local note = track[i]
+    if type(note) ~= "table" then fail(place .. " " .. i, "a note is a table, not a %s", type(note)) end
+    whole(place, i, "channel", note.channel, 0, 15)
+    whole(place, i, "notenum", note.notenum, 0, 127)
+    whole(place, i, "velocity", note.velocity, 0, 255)
+    whole(place, i, "noteon", note.noteon, 0, MAX_TICK)
+    whole(place, i, "noteoff", note.noteoff, note.noteon, MAX_TICK)
     local on, off = note.noteon, note.noteoff
     add(items, on, ORDER_ON, { kind = "noteon", channel = note.channel, notenum = note.notenum,
                                velocity = note.velocity })
@@ -107,10 +136,12 @@ local function addNotes(items, track)
   end
 end
 
-local function addBends(items, track)
+local function addBends(items, track, number)
   local range = 2
-  for _, bend in ipairs(track.pitch) do
-    local r, wheel = bendFor(bend.pitch, range)
+  local place = "track " .. number .. ", bend"
+  for i, bend in ipairs(track.pitch) do
+    whole(place, i, "time", bend.time, 0, MAX_TICK)
+    local r, wheel = bendFor(bend.pitch, range, place .. " " .. i)
     if r ~= range then
       -- Registered parameter 0 (the bend range) through data entry.
       for _, cc in ipairs({ { 101, 0 }, { 100, 0 }, { 6, r } }) do
@@ -124,10 +155,18 @@ local function addBends(items, track)
 end
 
 local function addMaps(items, song)
-  for _, entry in ipairs(song.bpm) do
-    add(items, entry.time, ORDER_MAP, { kind = "tempo", tempo = tempoOf(entry.bpm) })
+  for i, entry in ipairs(song.bpm) do
+    whole("tempo", i, "time", entry.time, 0, MAX_TICK)
+    add(items, entry.time, ORDER_MAP, { kind = "tempo", tempo = tempoOf(entry, i) })
   end
-  for _, entry in ipairs(song.beat) do
+  for i, entry in ipairs(song.beat) do
+    whole("meter", i, "time", entry.time, 0, MAX_TICK)
+    whole("meter", i, "beat", entry.beat, 0, 255)
+    local denominator = denominatorOf(entry.denom)
+    local power = type(denominator) == "number" and denominator >= 1 and math.log(denominator) / math.log(2)
+    if not power or 2 ^ math.floor(power + 0.5) ~= denominator then
+      fail("meter " .. i, "denom %s is not a power of two", tostring(entry.denom))
+    end
     add(items, entry.time, ORDER_MAP, { kind = "timesignature", numerator = entry.beat,
                                         denominator = denominatorOf(entry.denom) })
   end
@@ -135,35 +174,65 @@ end
 
 local TEXT_LISTS = { lyric = "lyric", marker = "marker", text = "text" }
 
---- Turns a song table into the event form of scorlane.write.
-local function fromsong(song)
-  arguments.song(song, 1, "fromsong", "fromsong")
+-- The track's events in order, each with its time. Where two are further
+-- apart than one delta time can say (other events bridged them in the file
+-- read), an empty sequencer-specific event, which the song table does not
+-- read, bridges them.
+local function listOf(items)
+  table.sort(items, byTick)
+  local list, previous = {}, 0
+  for i = 1, #items do
+    local time = items[i][1]
+    while time - previous > MAX_DELTA do
+      previous = previous + MAX_DELTA
+      list[#list + 1] = { time = previous, kind = "sequencerspecific", data = "" }
+    end
+    local event = items[i][4]
+    event.time = time
+    list[#list + 1] = event
+    previous = time
+  end
+  return list
+end
+
+local function fromsongChecked(song)
   local trackItems = {}
   for number = 1, #song do trackItems[number] = {} end
   for list, kind in pairs(TEXT_LISTS) do
-    for _, entry in ipairs(song[list]) do
-      local items = trackItems[entry.track + 1]
+    for i, entry in ipairs(song[list]) do
+      whole(list, i, "time", entry.time, 0, MAX_TICK)
+      if type(entry.text) ~= "string" then fail(list .. " " .. i, "text is %s, not a string", type(entry.text)) end
+      local items = type(entry.track) == "number" and trackItems[entry.track + 1]
       if items then add(items, entry.time, ORDER_TEXT, { kind = kind, text = entry.text }) end
     end
   end
   local events = { header = { format = 1, division = song.resolution } }
   for number = 1, #song do
     local track, items = song[number], trackItems[number]
+    if type(track.trackname) ~= "string" then
+      fail("track " .. number, "trackname is %s, not a string", type(track.trackname))
+    end
+    if type(track.pitch) ~= "table" then fail("track " .. number, "pitch is %s, not a table", type(track.pitch)) end
+    whole("track", number, "trackend", track.trackend, 0, MAX_TICK)
     if track.trackname ~= "" then add(items, 0, ORDER_NAME, { kind = "trackname", text = track.trackname }) end
     if number == 1 then addMaps(items, song) end
-    addNotes(items, track)
-    addBends(items, track)
+    addNotes(items, track, number)
+    addBends(items, track, number)
     add(items, track.trackend, ORDER_END, { kind = "endoftrack" })
-    table.sort(items, byTick)
-    local list = {}
-    for i = 1, #items do
-      local event = items[i][4]
-      event.time = items[i][1]
-      list[i] = event
-    end
-    events[number] = list
+    events[number] = listOf(items)
   end
   return events
+end
+
+--- Turns a song table into the event form of scorlane.write. What no file
+-- gives is refused at the caller's line, naming its place in the song:
+-- "track 2, note 5: velocity 300 is not a whole number 0-255".
+local function fromsong(song)
+  arguments.song(song, 1, "fromsong", "fromsong")
+  local ok, events = pcall(fromsongChecked, song)
+  if ok then return events end
+  if type(events) == "table" and events.fromsong then error(events.fromsong, 2) end
+  error(events, 0)
 end
 
 return fromsong

@@ -331,6 +331,17 @@ do  -- Tempos at the reader's edges and bends at the wheel's: each song comes ba
     local back = songOf(scorlane.write and scorlane.fromsong(song)[1])
     same("tempo of " .. tempo .. " microseconds comes back", song.bpm, back.bpm)
   end
+  -- Notes further apart than one delta time can say: a controller bridged them
+  -- in the file; the song table has no event there, and fromsong bridges them.
+  local far = 268435455 + 1000
+  local apart = songOf({
+    { time = 0, kind = "noteon", channel = 0, notenum = 60, velocity = 90 },
+    { time = 1, kind = "noteoff", channel = 0, notenum = 60 },
+    { time = math.floor(far / 2), kind = "controlchange", channel = 0, controller = 7, value = 100 },
+    { time = far, kind = "noteon", channel = 0, notenum = 62, velocity = 90 },
+    { time = far + 1, kind = "noteoff", channel = 0, notenum = 62 } })
+  same("notes further apart than a delta time come back", apart,
+       scorlane.loadbytes(scorlane.write(scorlane.fromsong(apart))))
   -- A meter of 2^31 as its denominator: the reader gives it as a signed number.
   local song = songOf({ { time = 0, kind = "timesignature", numerator = 3, denominator = 2 ^ 31 },
                         { time = 1, kind = "endoftrack" } })
@@ -341,16 +352,32 @@ do  -- Tempos at the reader's edges and bends at the wheel's: each song comes ba
     local made = songOf({ { time = 1, kind = "endoftrack" } })
     for k, v in pairs(changes) do made[k] = v end
     if changes.pitch then made[1].pitch, made.pitch = changes.pitch, nil end
+    if changes.notes then made[1][1], made.notes = changes.notes[1], nil end
     local ok, message = pcall(function()
       local events = scorlane.fromsong(made)  -- this line is the position of the error
       return events
     end)
     return not ok and tostring(message) or "no error"
   end
+  local function note(changes)
+    local made = { channel = 0, notenum = 60, velocity = 100, noteon = 0, noteoff = 1 }
+    for k, v in pairs(changes) do made[k] = v end
+    return { made }
+  end
   for _, case in ipairs({
-    { { bpm = { { time = 0, bpm = 100.0001 } } }, "no tempo reads as 100.0001 bpm" },
+    { { bpm = { { time = 0, bpm = 100.0001 } } }, "tempo 1: no tempo reads as 100.0001 bpm" },
+    { { bpm = { { time = 0, bpm = 120 }, { time = -1, bpm = 120 } } },
+      "tempo 2: time -1 is not a whole number 0-4294967295" },
     { { pitch = { { time = 0, pitch = 0.00001 } } },
-      "no bend of a range up to 255 reads as 1.0000000000000001e-05 semitones" },
+      "track 1, bend 1: no bend of a range up to 255 reads as 1.0000000000000001e-05 semitones" },
+    { { pitch = { { time = 0, pitch = "up" } } }, "track 1, bend 1: pitch is string, not a number" },
+    { { notes = note({ velocity = 300 }) }, "track 1, note 1: velocity 300 is not a whole number 0-255" },
+    { { notes = note({ channel = 16 }) }, "track 1, note 1: channel 16 is not a whole number 0-15" },
+    { { notes = note({ notenum = 60.5 }) }, "track 1, note 1: notenum 60.5 is not a whole number 0-127" },
+    { { notes = note({ noteoff = false }) }, "track 1, note 1: noteoff is boolean, not a number" },
+    { { notes = note({ noteon = 5, noteoff = 4 }) }, "track 1, note 1: noteoff 4 is not a whole number 5-4294967295" },
+    { { beat = { { time = 0, beat = 4, denom = 3 } } }, "meter 1: denom 3 is not a power of two" },
+    { { lyric = { { time = 0, track = 0, text = 5 } } }, "lyric 1: text is number, not a string" },
   }) do
     local message = fromsongError(case[1])
     check("error: " .. case[2], message:find("writer_test.lua:%d+: " .. case[2]:gsub("[%.%-]", "%%%0")), message)
