@@ -61,12 +61,27 @@ int EventsBytes(lua_State* L) {
   return scorlane::PushEventsOfBytes(L, bytes, size);
 }
 
+// newtable(narray, nhash): an empty table with room for that many entries,
+// so that the Lua helpers fill their big arrays without growing them (what
+// LuaJIT's table.new does). Counts that are no whole number from 0 count as 0;
+// they are capped where a table's part can grow no further anyway.
+int NewTable(lua_State* L) {
+  constexpr lua_Number kMost = 1 << 26;
+  const auto count = [L](int index) {
+    const lua_Number number = lua_tonumber(L, index);
+    return number >= 1 ? static_cast<int>(number < kMost ? number : kMost) : 0;
+  };
+  lua_createtable(L, count(1), count(2));
+  return 1;
+}
+
 const luaL_Reg kFunctions[] = {
     {"load", Load},
     {"loadbytes", LoadBytes},
     {"events", Events},
     {"eventsbytes", EventsBytes},
     {"decoder", scorlane::PushTextDecoder},
+    {"newtable", NewTable},
     {nullptr, nullptr},
 };
 

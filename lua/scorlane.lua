@@ -97,6 +97,7 @@ M.builder = require("scorlane.builder")
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")
 --- Every note in time order, and their tracks (scorlane/notes.lua).
+if core then require("scorlane.arrays").useNative(core.newtable) end
 M.notes = require("scorlane.notes")
 --- Prepares a song for queries of the notes sounding in a window of seconds
 -- (scorlane/window.lua).

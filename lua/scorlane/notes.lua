@@ -10,6 +10,7 @@
 -- such a song is sorted by comparisons instead.
 
 local arguments = require("scorlane.arguments")
+local newArray = require("scorlane.arrays").new
 local huge = math.huge
 local NO_NOTES = {}
 
@@ -149,7 +150,7 @@ local function sortNotes(song)
     end
   end
 
-  local notes, tracks, starts = {}, {}, {}
+  local notes, tracks, starts = newArray(count), newArray(count), {}
   local lists, at = 0, 1
   for g = 1, #withNotes, 4 do
     lists = lists + 1
@@ -162,7 +163,7 @@ local function sortNotes(song)
   if lists <= 1 then return notes, tracks end
 
   starts[lists + 1] = count + 1
-  local otherNotes, otherTracks = {}, {}
+  local otherNotes, otherTracks = newArray(count), newArray(count)
   while lists > 1 do
     lists = mergeLists(notes, tracks, otherNotes, otherTracks, starts, lists)
     notes, tracks, otherNotes, otherTracks = otherNotes, otherTracks, notes, tracks

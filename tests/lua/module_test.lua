@@ -194,6 +194,25 @@ do  -- Every function the module documents is there.
   same("every documented function", {}, missing)
 end
 
+do  -- Arrays made at their final size: empty, whatever the counts asked for.
+  local arrays = require("scorlane.arrays")
+  local makers = { arrays.new }
+  if inPlace then
+    local core = package.loadlib(scorlane.nativePath, "luaopen_scorlane_core")()
+    makers[2] = function(count) return core.newtable(count, 0) end
+    for _, counts in ipairs({ { "x", {} }, { -5, 2 ^ 40 }, { 0 / 0, 3.5 } }) do
+      local made = core.newtable(counts[1], counts[2])
+      check("newtable of odd counts is an empty table", type(made) == "table" and next(made) == nil)
+    end
+  end
+  for _, make in ipairs(makers) do
+    local made = make(1000)
+    check("an array made at its size is empty", type(made) == "table" and next(made) == nil and #made == 0)
+    for i = 1, 1000 do made[i] = i end
+    check("and takes its entries", #made == 1000)
+  end
+end
+
 -- Timing ----------------------------------------------------------------------
 
 -- 480 ticks per quarter; 120 bpm at 0, 60 bpm at 960, 240 bpm at 1920.
