@@ -6,10 +6,12 @@
 //   (a) the whole Scorlane call, made from a Lua function as a script makes it;
 //   (b) load and parse alone (constructing the Song), in MB/s and notes/s;
 //   (c) the floor: the same table built from records already in memory;
-//   a/c, b/a, and the peak memory of one call on the set's largest file.
+//   a/c, b/a, the peak memory of one call on the set's largest file, and the
+//   minor page faults of (a) and of (c), summed over the set (median round).
 // (a) and (c) are the medians of the rounds, a/c the median of the rounds'
 // ratios, (b) the best round; a full garbage collection precedes each timed step
 // and is not timed.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,7 @@ struct Figures {
   double ratio = 0;            // median of the rounds' call / floor
   int rounds = 0;
   double megabytes = 0, notes = 0, peakMegabytes = 0;
+  double callFaults = 0, floorFaults = 0;  // minor page faults, median round
 };
 
 // A Lua function that calls Scorlane as a script does: `return Scorlane(path)`.
@@ -60,6 +63,14 @@ void PushCaller(lua_State* L) {
   }
   lua_pushcfunction(L, Scorlane);
   lua_call(L, 1, 1);
+}
+
+// Minor page faults of this process so far: memory fresh from the system pays
+// one per page touched first, which on some machines costs more than the work.
+double MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 double TimeCall(lua_State* L, int caller, const std::string& path) {
@@ -163,19 +174,25 @@ Figures Measure(lua_State* L, int caller, const FileSet& set, int rounds) {
   for (const std::string& file : set.files) {
     figures.megabytes += static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   }
-  std::vector<double> calls, floors, ratios;
+  std::vector<double> calls, floors, ratios, callFaultCounts, floorFaultCounts;
   double measured = 0;
   for (int round = 0; round < rounds || measured < kMinSeconds; ++round) {
-    double call = 0, parse = 0, floor = 0, notes = 0;
+    double call = 0, parse = 0, floor = 0, notes = 0, callFaults = 0, floorFaults = 0;
     for (const std::string& file : set.files) {
+      double faults = MinorFaults();
       floor += TimeFloor(L, file);
+      floorFaults += MinorFaults() - faults;
+      faults = MinorFaults();
       call += TimeCall(L, caller, file);
+      callFaults += MinorFaults() - faults;
       double fileNotes = 0;
       parse += TimeParse(file, &fileNotes);
       notes += fileNotes;
     }
     calls.push_back(call);
     floors.push_back(floor);
+    callFaultCounts.push_back(callFaults);
+    floorFaultCounts.push_back(floorFaults);
     ratios.push_back(call / floor);
     measured += call + floor + parse;
     figures.parse = std::min(figures.parse, parse);
@@ -185,6 +202,8 @@ Figures Measure(lua_State* L, int caller, const FileSet& set, int rounds) {
   figures.floor = Median(floors);
   figures.ratio = Median(ratios);
   figures.rounds = static_cast<int>(ratios.size());
+  figures.callFaults = Median(callFaultCounts);
+  figures.floorFaults = Median(floorFaultCounts);
   return figures;
 }
 
@@ -247,9 +266,9 @@ int main(int argc, char** argv) {
     peaks.push_back(set.files.empty() ? 0 : PeakMegabytesOfCall(LargestFile(set)));
   }
 
-  std::printf("%-8s %-17s %6s %8s %10s %10s %10s %9s %11s %10s %6s %6s %8s %6s\n", "lua", "set",
-              "files", "MB", "notes", "(a) ms", "(b) ms", "(b) MB/s", "(b) notes/s", "(c) ms",
-              "a/c", "b/a", "peak MB", "rounds");
+  std::printf("%-8s %-17s %6s %8s %10s %10s %10s %9s %11s %10s %6s %6s %8s %9s %9s %6s\n", "lua",
+              "set", "files", "MB", "notes", "(a) ms", "(b) ms", "(b) MB/s", "(b) notes/s", "(c) ms",
+              "a/c", "b/a", "peak MB", "(a) flt", "(c) flt", "rounds");
   std::fflush(stdout);
   for (size_t s = 0; s < sets.size(); ++s) {
     const FileSet& set = sets[s];
@@ -263,10 +282,11 @@ int main(int argc, char** argv) {
       // The songs set is large: three rounds of it say enough.
       Figures f = Measure(L, lua_gettop(L), set, set.files.size() > 1 ? std::min(rounds, 3) : rounds);
       f.peakMegabytes = peaks[s];
-      std::printf("%-8s %-17s %6zu %8.1f %10.0f %10.1f %10.2f %9.0f %11.3g %10.1f %6.3f %6.3f %8.0f %6d\n",
+      std::printf("%-8s %-17s %6zu %8.1f %10.0f %10.1f %10.2f %9.0f %11.3g %10.1f %6.3f %6.3f %8.0f %9.0f %9.0f %6d\n",
                   SCORLANE_BENCH_INTERPRETER, set.name.c_str(), set.files.size(), f.megabytes,
                   f.notes, f.call * 1e3, f.parse * 1e3, f.megabytes / f.parse, f.notes / f.parse,
-                  f.floor * 1e3, f.ratio, f.parse / f.call, f.peakMegabytes, f.rounds);
+                  f.floor * 1e3, f.ratio, f.parse / f.call, f.peakMegabytes, f.callFaults,
+                  f.floorFaults, f.rounds);
       std::fflush(stdout);
       lua_close(L);
       _exit(0);

@@ -51,6 +51,17 @@ void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
       case Form::kFlag:
         lua_pushboolean(L, FieldNumber(field, event) != 0);
         break;
+      // The forms of nearly every event (notes, controllers), pushed straight.
+      case Form::kDataByte:
+        PushWhole(L, SlotByte(field.slot, event));
+        break;
+      case Form::kWhole:
+        if (field.slot == Slot::kValue) {
+          PushWhole(L, event.value);
+        } else {
+          PushWhole(L, SlotByte(field.slot, event));
+        }
+        break;
       default: {
         // Whole numbers as integers where the Lua has them (a denominator of
         // 2^31 and more, a frame rate of 29.97 stay floats).

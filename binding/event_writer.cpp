@@ -153,15 +153,16 @@ class LuaSongInput final : public SongInput {
   InputValue Take() {
     InputValue value;
     const int type = lua_type(L_, -1);
-    value.typeName = lua_typename(L_, type);
     switch (type) {
       case LUA_TNIL: value.type = InputValue::Type::kAbsent; break;
       case LUA_TNUMBER:
         value.type = InputValue::Type::kNumber;
+        value.typeName = "number";
         value.number = static_cast<double>(lua_tonumber(L_, -1));
         break;
       case LUA_TSTRING: {
         value.type = InputValue::Type::kString;
+        value.typeName = "string";
         size_t size = 0;
         value.bytes = reinterpret_cast<const uint8_t*>(lua_tolstring(L_, -1, &size));
         value.size = size;
@@ -169,9 +170,12 @@ class LuaSongInput final : public SongInput {
       }
       case LUA_TBOOLEAN:
         value.type = InputValue::Type::kBoolean;
+        value.typeName = "boolean";
         value.boolean = lua_toboolean(L_, -1) != 0;
         break;
-      default: value.type = InputValue::Type::kOther;
+      default:
+        value.type = InputValue::Type::kOther;
+        value.typeName = lua_typename(L_, type);
     }
     lua_pop(L_, 1);
     return value;

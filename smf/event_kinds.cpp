@@ -10,16 +10,6 @@ constexpr double kRates[4] = {24, 25, 29.97, 30};
 constexpr int32_t kWheelCentre = 8192;
 constexpr uint32_t kDataByteMask = 0x7F;
 
-uint8_t SlotByte(Slot slot, const EventRecord& record) {
-  switch (slot) {
-    case Slot::kChannel: return record.channel;
-    case Slot::kType: return record.type;
-    case Slot::kValue:
-    case Slot::kData: return 0;
-    default: return record.bytes[static_cast<int>(slot) - static_cast<int>(Slot::kByte0)];
-  }
-}
-
 void SetSlotByte(Slot slot, uint8_t byte, EventRecord* record) {
   switch (slot) {
     case Slot::kChannel: record->channel = byte; break;

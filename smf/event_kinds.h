@@ -7,6 +7,7 @@
 // kKinds below at the same place, and its keys in EventKey if it has new ones.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "smf/event_record.h"
@@ -230,6 +231,20 @@ EventKind MetaKindOf(uint8_t type);
 // a data byte as read, the bend as value - 8192, a key's sharps signed, a
 // frame rate of 29.97 as that. Not for kBytes.
 double FieldNumber(const FieldSpec& field, const EventRecord& record);
+
+// Where each slot of one byte stands in a record, by Slot; the value and the
+// data read as the record's first byte and are never asked for as bytes.
+inline constexpr size_t kSlotOffsets[] = {
+    offsetof(EventRecord, channel), offsetof(EventRecord, bytes) + 0,
+    offsetof(EventRecord, bytes) + 1, offsetof(EventRecord, bytes) + 2,
+    offsetof(EventRecord, bytes) + 3, offsetof(EventRecord, bytes) + 4,
+    0, offsetof(EventRecord, type), 0,
+};
+
+// The byte a field's slot holds in a record.
+inline uint8_t SlotByte(Slot slot, const EventRecord& record) {
+  return reinterpret_cast<const uint8_t*>(&record)[kSlotOffsets[static_cast<int>(slot)]];
+}
 
 // Whether a field of a record is there: a flagged field only with hasValue.
 inline bool FieldPresent(const FieldSpec& field, const EventRecord& record) {

@@ -50,7 +50,7 @@ EventRecord MetaRecord(uint8_t type, const uint8_t* body, uint32_t length) {
   EventRecord record = Blank(kind.kind);
   record.type = type;
   record.hasValue = !empty;
-  for (uint32_t i = 0; i < length; ++i) record.bytes[i] = body[i];
+  for (uint32_t i = 0; i < length && i < sizeof record.bytes; ++i) record.bytes[i] = body[i];
   if (!FieldsDecode(kind, record)) return Raw(EventKind::kMeta, type, body, length);
   if (length > 0) ReadBigEndian(body, body + length, static_cast<int>(length), &record.value);
   return record;
