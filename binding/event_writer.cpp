@@ -58,7 +58,8 @@ struct WriteJob {
 }
 
 // The events table as the writer asks for it. Reads only with raw gets of
-// strings made beforehand, on a stack grown beforehand: nothing here
+// strings made beforehand, within the LUA_MINSTACK (20) slots Lua gives every
+// C function (the worker takes 2, this 5, a read 3 at most): nothing here
 // allocates, so nothing raises.
 class LuaSongInput final : public SongInput {
  public:
@@ -253,7 +254,6 @@ int WriteWorker(lua_State* L) {
     RaiseExpected(L, 1, job.function, "table");
   }
   CheckOptions(L, 2, job);
-  luaL_checkstack(L, 24, "writing events");
   EventStrings strings;
   strings.Push(L);
   // The kinds by name, for one lookup per event.
