@@ -29,9 +29,16 @@ if not ok then
   error("a sound file's events were refused: " .. tostring(written))
 end
 local back = assert(core.eventsbytes(written), "written bytes give no events")
--- A written file is sound, but where an end of track stands before other events.
+-- A written file is sound, but where an end of track stands before other events,
+-- and where a tempo of 0 that the file read had is written back as it was.
+local readZeroTempo = false
+for _, problem in ipairs(events.problems) do
+  if problem.kind == "zerotempo" then readZeroTempo = true end
+end
 for _, problem in ipairs(back.problems) do
-  if problem.kind ~= "noendoftrack" then error("written bytes have problems: " .. problem.kind) end
+  if problem.kind ~= "noendoftrack" and not (problem.kind == "zerotempo" and readZeroTempo) then
+    error("written bytes have problems: " .. problem.kind)
+  end
 end
 local function same(a, b, path)
   if type(a) ~= "table" or type(b) ~= "table" then
