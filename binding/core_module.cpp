@@ -2,6 +2,7 @@
 // lists, from a file or from bytes held in a Lua string, read in place; and
 // the event lists written back as a file; and decoders of legacy texts.
 #include <cstdint>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -9,6 +10,7 @@ extern "C" {
 }
 
 #include "binding/argument_errors.h"
+#include "binding/event_table.h"
 #include "binding/event_writer.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
@@ -47,18 +49,48 @@ int LoadBytes(lua_State* L) {
   return scorlane::PushSongOfBytes(L, bytes, size, scorlane::OnFailure::kNilAndReason);
 }
 
-// events(path): every event of a file, or no values.
+// The shape the options at 2 ask for: { shape = "tables" | "columns" }, or
+// nil. Raises the argument error for anything else, a misspelt key included.
+scorlane::EventShape ShapeOption(lua_State* L, const char* function) {
+  using scorlane::EventShape;
+  using scorlane::RaiseBadArgument;
+  if (lua_isnoneornil(L, 2)) return EventShape::kTables;
+  if (!lua_istable(L, 2)) scorlane::RaiseExpected(L, 2, function, "table of options");
+  EventShape shape = EventShape::kTables;
+  lua_pushnil(L);
+  while (lua_next(L, 2) != 0) {
+    if (lua_type(L, -2) != LUA_TSTRING || std::strcmp(lua_tostring(L, -2), "shape") != 0) {
+      RaiseBadArgument(L, 2, function,
+                       lua_pushfstring(L, "unknown option '%s'; the option is shape",
+                                       lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2)
+                                                                      : luaL_typename(L, -2)));
+    }
+    const char* value = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (value != nullptr && std::strcmp(value, "columns") == 0) {
+      shape = EventShape::kColumns;
+    } else if (value == nullptr || std::strcmp(value, "tables") != 0) {
+      RaiseBadArgument(L, 2, function,
+                       lua_pushfstring(L, "shape is 'tables' or 'columns', not %s%s%s",
+                                       value ? "'" : "", value ? value : luaL_typename(L, -1),
+                                       value ? "'" : ""));
+    }
+    lua_pop(L, 1);
+  }
+  return shape;
+}
+
+// events(path [, options]): every event of a file, or nil and the reason.
 int Events(lua_State* L) {
   size_t size = 0;
   const char* path = reinterpret_cast<const char*>(StringArgument(L, "events", &size));
-  return scorlane::PushEventsOfFile(L, path);
+  return scorlane::PushEventsOfFile(L, path, ShapeOption(L, "events"));
 }
 
-// eventsbytes(data): every event of the file those bytes would be.
+// eventsbytes(data [, options]): every event of the file those bytes would be.
 int EventsBytes(lua_State* L) {
   size_t size = 0;
   const uint8_t* bytes = StringArgument(L, "eventsbytes", &size);
-  return scorlane::PushEventsOfBytes(L, bytes, size);
+  return scorlane::PushEventsOfBytes(L, bytes, size, ShapeOption(L, "eventsbytes"));
 }
 
 // newtable(narray, nhash): an empty table with room for that many entries,

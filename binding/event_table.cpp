@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "binding/event_columns.h"
 #include "binding/event_keys.h"
 #include "binding/lua_versions.h"
 #include "binding/result_table.h"
@@ -44,36 +45,40 @@ void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
     const FieldSpec& field = kind.fields[i];
     if (!FieldPresent(field, event)) continue;
     Get(L, KeyString(field.key));
-    switch (field.form) {
-      case Form::kBytes:
-        lua_pushlstring(L, reinterpret_cast<const char*>(event.data), event.size);
-        break;
-      case Form::kFlag:
-        lua_pushboolean(L, FieldNumber(field, event) != 0);
-        break;
-      // The forms of nearly every event (notes, controllers), pushed straight.
-      case Form::kDataByte:
+    PushField(L, field, event);
+    lua_rawset(L, -3);
+  }
+}
+
+void EventStrings::PushField(lua_State* L, const FieldSpec& field, const EventRecord& event) const {
+  switch (field.form) {
+    case Form::kBytes:
+      lua_pushlstring(L, reinterpret_cast<const char*>(event.data), event.size);
+      break;
+    case Form::kFlag:
+      lua_pushboolean(L, FieldNumber(field, event) != 0);
+      break;
+    // The forms of nearly every event (notes, controllers), pushed straight.
+    case Form::kDataByte:
+      PushWhole(L, SlotByte(field.slot, event));
+      break;
+    case Form::kWhole:
+      if (field.slot == Slot::kValue) {
+        PushWhole(L, event.value);
+      } else {
         PushWhole(L, SlotByte(field.slot, event));
-        break;
-      case Form::kWhole:
-        if (field.slot == Slot::kValue) {
-          PushWhole(L, event.value);
-        } else {
-          PushWhole(L, SlotByte(field.slot, event));
-        }
-        break;
-      default: {
-        // Whole numbers as integers where the Lua has them (a denominator of
-        // 2^31 and more, a frame rate of 29.97 stay floats).
-        const double number = FieldNumber(field, event);
-        if (number == std::floor(number) && std::fabs(number) < 2147483648.0) {
-          PushWhole(L, static_cast<int64_t>(number));
-        } else {
-          lua_pushnumber(L, static_cast<lua_Number>(number));
-        }
+      }
+      break;
+    default: {
+      // Whole numbers as integers where the Lua has them (a denominator of
+      // 2^31 and more, a frame rate of 29.97 stay floats).
+      const double number = FieldNumber(field, event);
+      if (number == std::floor(number) && std::fabs(number) < 2147483648.0) {
+        PushWhole(L, static_cast<int64_t>(number));
+      } else {
+        lua_pushnumber(L, static_cast<lua_Number>(number));
       }
     }
-    lua_rawset(L, -3);
   }
 }
 
@@ -161,9 +166,17 @@ int BuildEventTable(lua_State* L) {
   strings.Push(L);
   PushParkingKey(L);
   const EventSlots slots = PushEventTables(L);
-  LuaEventOutput output(L, strings, slots);
-  EventRecordSink<LuaEventOutput> sink(output, source.bytes, source.size);
-  if (!WalkEvents(source.bytes, source.size, sink)) return 0;
+  bool read;
+  if (source.shape == EventShape::kColumns) {
+    LuaColumnOutput output(L, strings, slots, source.trackRecords);
+    EventRecordSink<LuaColumnOutput> sink(output, source.bytes, source.size);
+    read = WalkEvents(source.bytes, source.size, sink);
+  } else {
+    LuaEventOutput output(L, strings, slots);
+    EventRecordSink<LuaEventOutput> sink(output, source.bytes, source.size);
+    read = WalkEvents(source.bytes, source.size, sink);
+  }
+  if (!read) return 0;
   FinishEventTables(L, slots);
   lua_rawset(L, LUA_REGISTRYINDEX);  // parks the result
   return 0;

@@ -3,21 +3,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 #include <lua.h>
 }
 
 #include "smf/chunks.h"
+#include "smf/event_kinds.h"
 #include "smf/event_record.h"
 
 namespace scorlane {
 
-// The bytes an event-table build reads. They stay alive, outside the protected
-// call, for as long as the build runs.
+// How each track's events are handed out: a table per event with named
+// fields, or one array per field (a column) per track.
+enum class EventShape : uint8_t { kTables, kColumns };
+
+// The bytes an event-table build reads, and the list a column build keeps a
+// track's records in. Both stay alive, outside the protected call, for as
+// long as the build runs; the list is released by its owner on every path.
 struct EventSource {
   const uint8_t* bytes;
   size_t size;
+  EventShape shape;
+  std::vector<EventRecord>* trackRecords;
 };
 
 // A lua_CFunction for CallProtected, whose light userdata is an EventSource.
@@ -37,6 +46,8 @@ class EventStrings {
   void Get(lua_State* L, int index) const { lua_rawgeti(L, table_, index + 1); }
   // Pushes one event's table. [..] -> [.., event]
   void PushEvent(lua_State* L, const EventRecord& event) const;
+  // Pushes the value of one of the event's fields. [..] -> [.., value]
+  void PushField(lua_State* L, const FieldSpec& field, const EventRecord& event) const;
 
  private:
   void Store(lua_State* L, const char* name, int index) const;
@@ -76,6 +87,7 @@ class LuaEventOutput {
   template <typename Number>
   void SetOther(int key, Number value);
 
+ protected:
   lua_State* L_;
   const EventStrings& strings_;
   EventSlots slots_;

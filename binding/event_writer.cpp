@@ -15,6 +15,7 @@ extern "C" {
 #include "binding/argument_errors.h"
 #include "binding/event_keys.h"
 #include "binding/event_table.h"
+#include "binding/lua_versions.h"
 #include "writer/file_output.h"
 #include "writer/song_writer.h"
 
@@ -102,18 +103,20 @@ class LuaSongInput final : public SongInput {
     return Take();
   }
   Shape SelectEvent(int32_t track, int32_t index) override {
-    if (track != trackNumber_) {
-      lua_rawgeti(L_, events_, track);
-      lua_replace(L_, track_);
-      trackNumber_ = track;
-    }
+    if (track != trackNumber_) SelectTrack(track);
+    index_ = index;
+    if (columns_) return index <= columnLength_ ? Shape::kPresent : Shape::kAbsent;
     lua_rawgeti(L_, track_, index);
     lua_replace(L_, event_);
     return ShapeAt(event_);
   }
   InputValue Kind() override {
-    strings_.Get(L_, KeyString(EventKey::kKind));
-    lua_rawget(L_, event_);
+    if (columns_) {
+      lua_rawgeti(L_, event_, index_);
+    } else {
+      strings_.Get(L_, KeyString(EventKey::kKind));
+      lua_rawget(L_, event_);
+    }
     if (lua_type(L_, -1) == LUA_TSTRING) {
       lua_pushvalue(L_, -1);
       lua_rawget(L_, kinds_);
@@ -130,11 +133,32 @@ class LuaSongInput final : public SongInput {
   }
   InputValue Event(EventKey key) override {
     strings_.Get(L_, KeyString(key));
+    if (columns_) {
+      lua_rawget(L_, track_);  // the key's column: a table (CheckColumns) or nil
+      if (lua_istable(L_, -1)) {
+        lua_rawgeti(L_, -1, index_);
+        lua_remove(L_, -2);
+      }
+      return Take();
+    }
     lua_rawget(L_, event_);
     return Take();
   }
 
  private:
+  // A track in columns holds its kind column, whose length is its number of
+  // events, in the event's slot.
+  void SelectTrack(int32_t track) {
+    lua_rawgeti(L_, events_, track);
+    lua_replace(L_, track_);
+    trackNumber_ = track;
+    strings_.Get(L_, KeyString(EventKey::kKind));
+    lua_rawget(L_, track_);
+    columns_ = lua_istable(L_, -1);
+    columnLength_ = columns_ ? static_cast<int32_t>(RawLength(L_, -1)) : 0;
+    lua_replace(L_, event_);
+  }
+
   void GetOther(int table, int key) {
     if (!lua_istable(L_, table)) {
       lua_pushnil(L_);
@@ -189,6 +213,9 @@ class LuaSongInput final : public SongInput {
   int32_t tracks_;
   int header_, chunks_, chunk_, track_, event_;  // stack slots of the current tables
   int32_t trackNumber_ = 0;
+  int32_t index_ = 0;        // the current event's
+  bool columns_ = false;     // whether the current track is in columns
+  int32_t columnLength_ = 0;
 };
 
 // The number of track lists, 1 to n. Any other entry at a whole-number key
@@ -216,6 +243,29 @@ int32_t CountTracks(lua_State* L, WriteJob& job, int events) {
     RaiseShapeError(L, job, "track %d is missing, yet there is an entry %f", tracks + 1, key);
   }
   return tracks;
+}
+
+// Refuses a track in columns (its `kind` a table) where a field's column is
+// something else than a table: its values would otherwise be taken as absent.
+void CheckColumns(lua_State* L, WriteJob& job, int events, int32_t tracks,
+                  const EventStrings& strings) {
+  for (int32_t track = 1; track <= tracks; ++track) {
+    lua_rawgeti(L, events, track);
+    strings.Get(L, KeyString(EventKey::kKind));
+    lua_rawget(L, -2);
+    const bool columns = lua_istable(L, -1);
+    lua_pop(L, 1);
+    for (int key = 0; columns && key < kEventKeyCount; ++key) {
+      strings.Get(L, key);
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1) && !lua_istable(L, -1)) {
+        RaiseShapeError(L, job, "track %d: the column %s is %s, not a table", track,
+                        kEventKeyNames[key], luaL_typename(L, -1));
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace
@@ -264,7 +314,9 @@ int WriteWorker(lua_State* L) {
     lua_pushnumber(L, kind);
     lua_rawset(L, kinds);
   }
-  LuaSongInput input(L, 1, strings, kinds, CountTracks(L, job, 1));
+  const int32_t tracks = CountTracks(L, job, 1);
+  CheckColumns(L, job, 1, tracks, strings);
+  LuaSongInput input(L, 1, strings, kinds, tracks);
   WriteError error;
   if (!WriteSong(input, job.options, &job.bytes, &error)) RaiseWriteError(L, job, error);
   return 0;

@@ -2,6 +2,7 @@
 // (and LuaJIT, which shares it), 5.2, 5.3 and 5.4.
 #pragma once
 
+#include <cstddef>
 #include <limits>
 #include <type_traits>
 
@@ -27,6 +28,15 @@ void PushWhole(lua_State* L, Whole value) {
   lua_pushinteger(L, static_cast<lua_Integer>(value));
 #else
   lua_pushnumber(L, static_cast<lua_Number>(value));
+#endif
+}
+
+// The length of the table at `index`, without metamethods.
+inline size_t RawLength(lua_State* L, int index) {
+#if LUA_VERSION_NUM >= 502
+  return lua_rawlen(L, index);
+#else
+  return lua_objlen(L, index);
 #endif
 }
 

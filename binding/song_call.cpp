@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "binding/event_table.h"
 #include "binding/lua_versions.h"
@@ -86,13 +87,14 @@ int PushSong(lua_State* L, std::unique_ptr<Song> song, const char* fileName,
 
 // Builds the event lists of bytes that stay where they are; on failure,
 // describes why into `*reason` and returns 0.
-int BuildEvents(lua_State* L, const uint8_t* bytes, size_t size, const char* fileName,
-                Reason* reason) {
+int BuildEvents(lua_State* L, const uint8_t* bytes, size_t size, EventShape shape,
+                const char* fileName, Reason* reason) {
   if (bytes == nullptr || !IsLoadableSize(size)) {
     *reason = Describe(fileName, SongError::kFileSize, bytes, size);
     return 0;
   }
-  EventSource source{bytes, size};
+  std::vector<EventRecord> trackRecords;
+  EventSource source{bytes, size, shape, &trackRecords};
   if (CallProtected(L, BuildEventTable, &source) != 0) {
     lua_pop(L, 1);
     *reason = kNotEnoughMemory;
@@ -114,13 +116,13 @@ int PushSongOfBytes(lua_State* L, const uint8_t* bytes, size_t size, OnFailure o
   return PushSong(L, LoadSongNoThrow(bytes, size), nullptr, onFailure);
 }
 
-int PushEventsOfBytes(lua_State* L, const uint8_t* bytes, size_t size) {
+int PushEventsOfBytes(lua_State* L, const uint8_t* bytes, size_t size, EventShape shape) {
   Reason reason;
-  if (BuildEvents(L, bytes, size, nullptr, &reason) == 1) return 1;
+  if (BuildEvents(L, bytes, size, shape, nullptr, &reason) == 1) return 1;
   return PushFailure(L, OnFailure::kNilAndReason, reason);
 }
 
-int PushEventsOfFile(lua_State* L, const char* fileName) {
+int PushEventsOfFile(lua_State* L, const char* fileName, EventShape shape) {
   Reason reason;
   {
     std::unique_ptr<uint8_t[]> buffer;
@@ -128,7 +130,7 @@ int PushEventsOfFile(lua_State* L, const char* fileName) {
     const SongError loaded = LoadFileBytes(fileName, &buffer, &size);
     if (loaded != SongError::kNone) {
       reason = Describe(fileName, loaded, nullptr, 0);
-    } else if (BuildEvents(L, buffer.get(), size, fileName, &reason) == 1) {
+    } else if (BuildEvents(L, buffer.get(), size, shape, fileName, &reason) == 1) {
       return 1;
     }
   }

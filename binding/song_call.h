@@ -11,6 +11,8 @@ extern "C" {
 
 namespace scorlane {
 
+enum class EventShape : uint8_t;
+
 // What a call gives when there is no result: no values (Scorlane's own
 // contract), or nil and the reason, as io.open does.
 enum class OnFailure { kNoValues, kNilAndReason };
@@ -22,10 +24,11 @@ int PushSongOfFile(lua_State* L, const char* fileName, OnFailure onFailure);
 // The same for `size` bytes held by the caller, read in place.
 int PushSongOfBytes(lua_State* L, const uint8_t* bytes, size_t size, OnFailure onFailure);
 
-// Pushes the event lists of the named file; returns 1, or nil and the reason.
-int PushEventsOfFile(lua_State* L, const char* fileName);
+// Pushes the event lists of the named file, in `shape`; returns 1, or nil and
+// the reason.
+int PushEventsOfFile(lua_State* L, const char* fileName, EventShape shape);
 
 // The same for `size` bytes held by the caller, read in place.
-int PushEventsOfBytes(lua_State* L, const uint8_t* bytes, size_t size);
+int PushEventsOfBytes(lua_State* L, const uint8_t* bytes, size_t size, EventShape shape);
 
 }  // namespace scorlane

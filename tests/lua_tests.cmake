@@ -31,9 +31,11 @@ function(scorlane_lua_tests name)
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
     list(APPEND tests lua_${script}_${name})
   endforeach()
-  add_test(NAME lua_writer_${name}
-           COMMAND ${program} ${dir}/writer_test.lua ${lua} ${native} ${SCORLANE_CORPUS_FILES})
-  list(APPEND tests lua_writer_${name})
+  foreach(script writer columns)
+    add_test(NAME lua_${script}_${name}
+             COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native} ${SCORLANE_CORPUS_FILES})
+    list(APPEND tests lua_${script}_${name})
+  endforeach()
   set_tests_properties(${tests} PROPERTIES
     PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
     FAIL_REGULAR_EXPRESSION "FAIL|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error")
