@@ -11,8 +11,11 @@
 //   (h) load(path) and (i) loadbytes(data), and i/h;
 //   (j) write(events) of the events (e) gave, and j/e and j/h: the write
 //       against the two loads;
-//   the Lua memory the event lists take, in bytes per event.
-// (e) to (j) are medians of rounds, each round in a child process of its own
+//   the Lua memory the event lists take, in bytes per event;
+//   (k) eventsbytes(data, { shape = "columns" }), and k/g: columns against
+//       tables; (l) write of those columns, and l/j; the columns' Lua memory
+//       in bytes per event.
+// (e) to (l) are medians of rounds, each round in a child process of its own
 // with its steps taking turns at going first; a full garbage collection
 // precedes each timed call and is not timed. The C heap keeps the memory Lua
 // frees (see main).
@@ -136,13 +139,19 @@ double TimeCall(lua_State* L, int caller, const char* function, const std::strin
   return seconds;
 }
 
-// Writes the events of `bytes`, read beforehand and not timed, as a script does.
-double TimeWrite(lua_State* L, int caller, const std::string& bytes) {
+// Writes the events of `bytes` (in columns, or in tables), read beforehand and
+// not timed, as a script does.
+double TimeWrite(lua_State* L, int caller, const std::string& bytes, bool columns) {
   lua_pushvalue(L, caller);
   lua_getfield(L, 1, "write");
   lua_getfield(L, 1, "eventsbytes");
   lua_pushlstring(L, bytes.data(), bytes.size());
-  lua_call(L, 1, 1);
+  if (columns) {
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "columns");
+    lua_setfield(L, -2, "shape");
+  }
+  lua_call(L, columns ? 2 : 1, 1);
   lua_gc(L, LUA_GCCOLLECT, 0);
   const auto start = Clock::now();
   lua_call(L, 2, 1);
@@ -178,7 +187,7 @@ double TimeFloor(lua_State* L, const Recording& recording) {
 
 // The seconds of one round's steps.
 struct Times {
-  double seconds[6];
+  double seconds[8];
 };
 
 // Runs `work` in a forked child and returns the times it gives back.
@@ -239,20 +248,22 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
   lua_call(L, 0, 1);  // 1: the module
   if (luaL_loadstring(L, "local f, x = ... return f(x)") != 0) std::abort();
   const int caller = lua_gettop(L);
+  if (luaL_loadstring(L, "local f, x = ... return f(x, { shape = 'columns' })") != 0) std::abort();
+  const int inColumns = lua_gettop(L);
 
   // Each round runs in a child of its own, forked from this process, and its
-  // steps take turns at going first (over six rounds each step takes every
+  // steps take turns at going first (over eight rounds each step takes every
   // place once): on this kind of machine a step pays for the memory the one
   // before it gave back, or is spared it, and a fixed order would decide the
   // ratios. Within a round, every step runs in the same process.
-  constexpr int kSteps = 6;
-  std::vector<double> e, f, ef, g, h, i, j;
+  constexpr int kSteps = 8;
+  std::vector<double> e, f, ef, g, h, i, j, k, l;
   for (int round = 0; round < rounds; ++round) {
     const Times t = InChild([&] {
       Times times{};
       for (const Song& song : songs) {
-        for (int k = 0; k < kSteps; ++k) {
-          const int step = (k + round) % kSteps;
+        for (int place = 0; place < kSteps; ++place) {
+          const int step = (place + round) % kSteps;
           double& total = times.seconds[step];
           switch (step) {
             case 0: total += TimeFloor(L, song.recording); break;
@@ -260,7 +271,9 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
             case 2: total += TimeCall(L, caller, "eventsbytes", song.bytes); break;
             case 3: total += TimeCall(L, caller, "load", song.path); break;
             case 4: total += TimeCall(L, caller, "loadbytes", song.bytes); break;
-            default: total += TimeWrite(L, caller, song.bytes); break;
+            case 5: total += TimeWrite(L, caller, song.bytes, false); break;
+            case 6: total += TimeCall(L, inColumns, "eventsbytes", song.bytes); break;
+            default: total += TimeWrite(L, caller, song.bytes, true); break;
           }
         }
       }
@@ -268,20 +281,23 @@ void Measure(const std::string& name, const std::vector<std::string>& paths, int
     });
     const double* s = t.seconds;
     f.push_back(s[0]), e.push_back(s[1]), ef.push_back(s[1] / s[0]), g.push_back(s[2]);
-    h.push_back(s[3]), i.push_back(s[4]), j.push_back(s[5]);
+    h.push_back(s[3]), i.push_back(s[4]), j.push_back(s[5]), k.push_back(s[6]), l.push_back(s[7]);
   }
   size_t largest = 0;
   for (size_t s = 1; s < songs.size(); ++s) {
     if (songs[s].recording.events > songs[largest].recording.events) largest = s;
   }
-  const double perEvent = ResultBytes(L, caller, "eventsbytes", songs[largest].bytes) /
-                          static_cast<double>(songs[largest].recording.events);
+  const double events = static_cast<double>(songs[largest].recording.events);
+  const double perEvent = ResultBytes(L, caller, "eventsbytes", songs[largest].bytes) / events;
+  const double perColumnEvent = ResultBytes(L, inColumns, "eventsbytes", songs[largest].bytes) / events;
   std::printf("%-8s %-11s %6zu %7.1f %10zu %9.1f %9.1f %6.3f %9.1f %6.3f %9.1f %9.1f %6.3f %9.1f "
-              "%6.3f %6.3f %7.0f %6d\n",
+              "%6.3f %6.3f %7.0f %9.1f %6.3f %9.1f %6.3f %7.0f %6d\n",
               SCORLANE_BENCH_INTERPRETER, name.c_str(), songs.size(), megabytes, eventCount,
               Median(e) * 1e3, Median(f) * 1e3, Median(ef), Median(g) * 1e3,
               Median(g) / Median(e), Median(h) * 1e3, Median(i) * 1e3, Median(i) / Median(h),
-              Median(j) * 1e3, Median(j) / Median(e), Median(j) / Median(h), perEvent, rounds);
+              Median(j) * 1e3, Median(j) / Median(e), Median(j) / Median(h), perEvent,
+              Median(k) * 1e3, Median(k) / Median(g), Median(l) * 1e3, Median(l) / Median(j),
+              perColumnEvent, rounds);
   std::fflush(stdout);
   lua_close(L);
 }
@@ -328,9 +344,10 @@ int main(int argc, char** argv) {
       {"songs", MidiFilesUnder(dir + "/songs"), std::min(rounds, 3)},
       {"real-songs", MidiFilesUnder(argc > 3 ? argv[3] : ""), rounds * 3},
   };
-  std::printf("%-8s %-11s %6s %7s %10s %9s %9s %6s %9s %6s %9s %9s %6s %9s %6s %6s %7s %6s\n",
+  std::printf("%-8s %-11s %6s %7s %10s %9s %9s %6s %9s %6s %9s %9s %6s %9s %6s %6s %7s %9s %6s %9s %6s %7s %6s\n",
               "lua", "set", "files", "MB", "events", "(e) ms", "(f) ms", "e/f", "(g) ms", "g/e",
-              "(h) ms", "(i) ms", "i/h", "(j) ms", "j/e", "j/h", "B/event", "rounds");
+              "(h) ms", "(i) ms", "i/h", "(j) ms", "j/e", "j/h", "B/event", "(k) ms", "k/g",
+              "(l) ms", "l/j", "B/event", "rounds");
   std::fflush(stdout);
   for (const Set& set : sets) {
     std::vector<std::string> files;

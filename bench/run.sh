@@ -48,9 +48,9 @@ build-bench/bench/load_bench_luajit "$files" 15 $real | tail -n +2 | tee build-b
 
 echo
 echo "Event lists: (e) events(path), (f) their floor, (g) eventsbytes(data), (h) load(path),"
-echo "(i) loadbytes(data), (j) write(events); Lua memory per event"
-build-bench/bench/events_bench_lua51 "$files" 6 $real | tee build-bench/events-lua51.txt
-build-bench/bench/events_bench_luajit "$files" 6 $real | tail -n +2 | tee build-bench/events-luajit.txt
+echo "(i) loadbytes(data), (j) write(events); Lua memory per event; (k) eventsbytes in columns, (l) their write"
+build-bench/bench/events_bench_lua51 "$files" 8 $real | tee build-bench/events-lua51.txt
+build-bench/bench/events_bench_luajit "$files" 8 $real | tail -n +2 | tee build-bench/events-luajit.txt
 echo "The same calls as a script makes them (CPU time, one process, medians of 6 rounds), the 1M-note file:"
 for interpreter in $interpreters; do
   "$interpreter" bench/bytes_bench.lua build-bench 6 "$files/notes-1m.mid" |

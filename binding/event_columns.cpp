@@ -2,113 +2,131 @@
 
 #include "binding/event_keys.h"
 #include "binding/lua_versions.h"
+#include "reader/event_sink.h"
+#include "reader/event_walk.h"
 
 namespace scorlane {
 
 namespace {
 
-// Appends without throwing: false when memory runs out.
-bool Append(std::vector<EventRecord>& records, const EventRecord& record) noexcept {
+// Time, delta and kind come first among the keys: every event has them.
+constexpr int kEveryEventKeys = static_cast<int>(EventKey::kKind) + 1;
+
+// Each track's counts, for CountColumns. Its vector may throw on growth.
+class ColumnCounter {
+ public:
+  explicit ColumnCounter(std::vector<TrackColumnCounts>* tracks) : tracks_(*tracks) {}
+
+  void Header(const scorlane::Header&) {}
+  void BeginTrack(int32_t) { tracks_.emplace_back(); }
+  void Event(const EventRecord& record) {
+    TrackColumnCounts& track = tracks_.back();
+    const int32_t index = ++track.events;
+    const KindSpec& kind = SpecOf(record.kind);
+    for (int f = 0; f < kind.fieldCount; ++f) {
+      if (!FieldPresent(kind.fields[f], record)) continue;
+      const int key = static_cast<int>(kind.fields[f].key);
+      ++track.count[key];
+      track.last[key] = index;
+    }
+  }
+  void EndTrack() {
+    TrackColumnCounts& track = tracks_.back();
+    for (int key = 0; key < kEveryEventKeys; ++key) track.count[key] = track.last[key] = track.events;
+  }
+  void UnknownChunk(const uint8_t*, const uint8_t*, size_t, int32_t) {}
+  void Problem(EventProblem, int32_t, size_t) {}
+
+ private:
+  std::vector<TrackColumnCounts>& tracks_;
+};
+
+// The highest stack index a column may keep: every C function may use
+// LUA_MINSTACK slots above its argument (the build's one). Three values at most
+// stand above the columns: a column being made, its key and a copy; a value and
+// a column from the list; a problem found mid-track, with a key and a value.
+constexpr int kHighestColumnSlot = 1 + LUA_MINSTACK - 3;
+
+}  // namespace
+
+bool CountColumns(const uint8_t* bytes, size_t size,
+                  std::vector<TrackColumnCounts>* tracks) noexcept {
   try {
-    records.push_back(record);
+    ColumnCounter counter(tracks);
+    EventRecordSink<ColumnCounter> sink(counter, bytes, size);
+    WalkEvents(bytes, size, sink);
     return true;
   } catch (...) {
     return false;
   }
 }
 
-// The row of `kind` that holds `key`, or null.
-const FieldSpec* FieldOf(const KindSpec& kind, EventKey key) {
-  for (int i = 0; i < kind.fieldCount; ++i) {
-    if (kind.fields[i].key == key) return &kind.fields[i];
-  }
-  return nullptr;
-}
-
-// Time, delta and kind come first among the keys: every event has them.
-constexpr int kEveryEventKeys = static_cast<int>(EventKey::kKind) + 1;
-
-}  // namespace
-
 LuaColumnOutput::LuaColumnOutput(lua_State* L, const EventStrings& strings, EventSlots slots,
-                                 std::vector<EventRecord>* records)
-    : LuaEventOutput(L, strings, slots), records_(*records) {}
+                                 const std::vector<TrackColumnCounts>& counts)
+    : LuaEventOutput(L, strings, slots), counts_(counts) {}
 
 void LuaColumnOutput::BeginTrack(int32_t number) {
   number_ = number;
-  records_.clear();  // keeps its memory for the next track
+  index_ = 0;
+  const TrackColumnCounts& counts = counts_[trackIndex_++];
+  top_ = lua_gettop(L_);
+  int columns = 0;
+  for (int key = 0; key < kEventKeyCount; ++key) columns += counts.count[key] > 0;
+  lua_createtable(L_, 0, columns + kEveryEventKeys);
+  lua_createtable(L_, kEventKeyCount, 0);
+  list_ = top_ + 2;
+  for (int key = 0; key < kEventKeyCount; ++key) {
+    // Time, delta and kind are there in every track, an empty one included.
+    if (key >= kEveryEventKeys && counts.count[key] == 0) continue;
+    // At its final size: an array where it is at least half full.
+    const int32_t count = counts.count[key];
+    const int32_t last = counts.last[key];
+    const bool dense = count * 2 >= last;
+    lua_createtable(L_, dense ? last : 0, dense ? 0 : count);
+    strings_.Get(L_, key);
+    lua_pushvalue(L_, -2);
+    lua_rawset(L_, top_ + 1);  // track[key] = column
+    if (lua_gettop(L_) <= kHighestColumnSlot) {
+      slot_[key] = lua_gettop(L_);
+    } else {
+      slot_[key] = 0;
+      lua_rawseti(L_, list_, key + 1);
+    }
+  }
 }
 
 void LuaColumnOutput::Event(const EventRecord& record) {
-  if (!Append(records_, record)) {
-    // Every frame between here and the protected call holds plain data.
-    lua_pushliteral(L_, "not enough memory");
-    lua_error(L_);
+  ++index_;
+  PushWhole(L_, record.time);
+  Put(EventKey::kTime);
+  PushWhole(L_, record.delta);
+  Put(EventKey::kDelta);
+  strings_.Get(L_, kKindBase + static_cast<int>(record.kind));
+  Put(EventKey::kKind);
+  const KindSpec& kind = SpecOf(record.kind);
+  for (int f = 0; f < kind.fieldCount; ++f) {
+    const FieldSpec& field = kind.fields[f];
+    if (!FieldPresent(field, record)) continue;
+    strings_.PushField(L_, field, record);
+    Put(field.key);
   }
+}
+
+void LuaColumnOutput::Put(EventKey key) {
+  const int slot = slot_[static_cast<int>(key)];
+  if (slot != 0) {
+    lua_rawseti(L_, slot, index_);
+    return;
+  }
+  lua_rawgeti(L_, list_, static_cast<int>(key) + 1);
+  lua_insert(L_, -2);
+  lua_rawseti(L_, -2, index_);
+  lua_pop(L_, 1);
 }
 
 void LuaColumnOutput::EndTrack() {
-  // How many events have each field, and the index of the last: a column is
-  // made at its final size, as an array where it is at least half full.
-  int count[kEventKeyCount] = {};
-  int last[kEventKeyCount] = {};
-  const int events = static_cast<int>(records_.size());
-  for (int i = 0; i < events; ++i) {
-    const EventRecord& record = records_[i];
-    const KindSpec& kind = SpecOf(record.kind);
-    for (int f = 0; f < kind.fieldCount; ++f) {
-      if (!FieldPresent(kind.fields[f], record)) continue;
-      const int key = static_cast<int>(kind.fields[f].key);
-      ++count[key];
-      last[key] = i + 1;
-    }
-  }
-  // Every track has its time, delta and kind columns, empty ones included.
-  for (int key = 0; key < kEveryEventKeys; ++key) count[key] = last[key] = events;
-  int columns = kEveryEventKeys;
-  for (int key = kEveryEventKeys; key < kEventKeyCount; ++key) columns += count[key] > 0;
-  lua_createtable(L_, 0, columns);
-  for (int key = 0; key < kEventKeyCount; ++key) {
-    if (key >= kEveryEventKeys && count[key] == 0) continue;
-    strings_.Get(L_, key);
-    PushColumn(static_cast<EventKey>(key), count[key], last[key]);
-    lua_rawset(L_, -3);
-  }
+  lua_settop(L_, top_ + 1);
   lua_rawseti(L_, slots_.result, number_);
-}
-
-void LuaColumnOutput::PushColumn(EventKey key, int count, int last) const {
-  const bool dense = count * 2 >= last;
-  lua_createtable(L_, dense ? last : 0, dense ? 0 : count);
-  const int events = static_cast<int>(records_.size());
-  switch (key) {
-    case EventKey::kTime:
-      for (int i = 0; i < events; ++i) {
-        PushWhole(L_, records_[i].time);
-        lua_rawseti(L_, -2, i + 1);
-      }
-      return;
-    case EventKey::kDelta:
-      for (int i = 0; i < events; ++i) {
-        PushWhole(L_, records_[i].delta);
-        lua_rawseti(L_, -2, i + 1);
-      }
-      return;
-    case EventKey::kKind:
-      for (int i = 0; i < events; ++i) {
-        strings_.Get(L_, kKindBase + static_cast<int>(records_[i].kind));
-        lua_rawseti(L_, -2, i + 1);
-      }
-      return;
-    default:
-      for (int i = 0; i < last; ++i) {
-        const EventRecord& record = records_[i];
-        const FieldSpec* field = FieldOf(SpecOf(record.kind), key);
-        if (field == nullptr || !FieldPresent(*field, record)) continue;
-        strings_.PushField(L_, *field, record);
-        lua_rawseti(L_, -2, i + 1);
-      }
-  }
 }
 
 }  // namespace scorlane

@@ -3,30 +3,54 @@
 // values at its index in each. A field the event's kind lacks is a hole.
 // Far less for Lua to make and keep than a table per event, for big songs and
 // batch work.
+//
+// Two walks over the bytes: the first, in plain C++, counts each track's
+// events and fields, so that the second makes every column at its final size
+// and fills it as the events come.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "binding/event_table.h"
 
 namespace scorlane {
 
-// The output of an EventRecordSink that keeps each track's records until its
-// end, then makes its columns one at a time, each at its final size. The
-// header, the problems and the chunks are the table shape's.
+// What one track's columns hold: its events, and for each key the events
+// that have it and the index of the last.
+struct TrackColumnCounts {
+  int32_t events = 0;
+  int32_t count[kEventKeyCount] = {};
+  int32_t last[kEventKeyCount] = {};
+};
+
+// The counts of every track of the bytes, in file order. False when memory
+// runs out; never throws. Bytes that are no MIDI file give no tracks.
+bool CountColumns(const uint8_t* bytes, size_t size, std::vector<TrackColumnCounts>* tracks) noexcept;
+
+// The output of an EventRecordSink that puts each event's values into its
+// track's columns. The header, the problems and the chunks are the table
+// shape's. A track's columns stand on the stack while it is read, as many as
+// the slots every C function has allow; the rest in a list beside them.
 class LuaColumnOutput : public LuaEventOutput {
  public:
   LuaColumnOutput(lua_State* L, const EventStrings& strings, EventSlots slots,
-                  std::vector<EventRecord>* records);
+                  const std::vector<TrackColumnCounts>& counts);
 
-  void BeginTrack(int32_t number);
-  void Event(const EventRecord& record);  // raises "not enough memory" when the list cannot grow
-  void EndTrack();
+  void BeginTrack(int32_t number);        // [..] -> [.., track, list, columns...]
+  void Event(const EventRecord& record);  // [.., track, list, columns...] unchanged
+  void EndTrack();                        // [.., track, list, columns...] -> [..]
 
  private:
-  void PushColumn(EventKey key, int count, int last) const;  // [..] -> [.., column]
+  void Put(EventKey key);  // [.., value] -> [..]: the value at the event's index
 
-  std::vector<EventRecord>& records_;  // the current track's; owned outside the build
+  const std::vector<TrackColumnCounts>& counts_;
+  size_t trackIndex_ = 0;  // into counts_, the next track's
+  int top_ = 0;            // the stack's top below the current track
+  int list_ = 0;           // stack index of the list of columns that have no slot
+  int slot_[kEventKeyCount] = {};  // stack index of a key's column; 0 in the list
+  int32_t index_ = 0;      // the current event's
 };
 
 }  // namespace scorlane

@@ -168,7 +168,7 @@ int BuildEventTable(lua_State* L) {
   const EventSlots slots = PushEventTables(L);
   bool read;
   if (source.shape == EventShape::kColumns) {
-    LuaColumnOutput output(L, strings, slots, source.trackRecords);
+    LuaColumnOutput output(L, strings, slots, *source.columnCounts);
     EventRecordSink<LuaColumnOutput> sink(output, source.bytes, source.size);
     read = WalkEvents(source.bytes, source.size, sink);
   } else {

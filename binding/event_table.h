@@ -19,14 +19,16 @@ namespace scorlane {
 // fields, or one array per field (a column) per track.
 enum class EventShape : uint8_t { kTables, kColumns };
 
-// The bytes an event-table build reads, and the list a column build keeps a
-// track's records in. Both stay alive, outside the protected call, for as
-// long as the build runs; the list is released by its owner on every path.
+struct TrackColumnCounts;
+
+// The bytes an event-table build reads, and for columns the counts of their
+// tracks. Both stay alive, outside the protected call, for as long as the
+// build runs; their owner releases them on every path.
 struct EventSource {
   const uint8_t* bytes;
   size_t size;
   EventShape shape;
-  std::vector<EventRecord>* trackRecords;
+  const std::vector<TrackColumnCounts>* columnCounts;
 };
 
 // A lua_CFunction for CallProtected, whose light userdata is an EventSource.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "binding/event_columns.h"
 #include "binding/event_table.h"
 #include "binding/lua_versions.h"
 #include "binding/result_table.h"
@@ -93,8 +94,12 @@ int BuildEvents(lua_State* L, const uint8_t* bytes, size_t size, EventShape shap
     *reason = Describe(fileName, SongError::kFileSize, bytes, size);
     return 0;
   }
-  std::vector<EventRecord> trackRecords;
-  EventSource source{bytes, size, shape, &trackRecords};
+  std::vector<TrackColumnCounts> columnCounts;
+  if (shape == EventShape::kColumns && !CountColumns(bytes, size, &columnCounts)) {
+    *reason = kNotEnoughMemory;
+    return 0;
+  }
+  EventSource source{bytes, size, shape, &columnCounts};
   if (CallProtected(L, BuildEventTable, &source) != 0) {
     lua_pop(L, 1);
     *reason = kNotEnoughMemory;

@@ -2,7 +2,8 @@
 // the native module, in a real Lua state, with a walk over every value. Where
 // the bytes also load as a song, each of its tracks must hold one note per
 // sounding note-on among the same track's events: the two readings of a track
-// are one loop with two sinks, and must not drift apart.
+// are one loop with two sinks, and must not drift apart. The events in columns
+// must hold as many events per track as the tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,15 @@ namespace {
 
 // Calls field `name` of the module (at index 1) on the input (at index 2);
 // leaves its one result, or nil, on the stack.
-void Call(lua_State* L, const char* name) {
+void Call(lua_State* L, const char* name, bool inColumns = false) {
   lua_getfield(L, 1, name);
   lua_pushvalue(L, 2);
-  if (lua_pcall(L, 1, 1, 0) != 0) std::abort();  // neither function ever raises
+  if (inColumns) {
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "columns");
+    lua_setfield(L, -2, "shape");
+  }
+  if (lua_pcall(L, inColumns ? 2 : 1, 1, 0) != 0) std::abort();  // these never raise
 }
 
 // The note-ons of the events list at `events` that start a note in a song.
@@ -56,9 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_pushlstring(L, reinterpret_cast<const char*>(data), size);    // 2: the bytes
   Call(L, "eventsbytes");                                           // 3: events
   Call(L, "loadbytes");                                             // 4: song
+  Call(L, "eventsbytes", true);                                     // 5: columns
+  if (lua_istable(L, 3) != lua_istable(L, 5)) std::abort();
   if (lua_istable(L, 3)) {
     lua_pushvalue(L, 3);
     scorlane::fuzz::WalkTable(L, true);
+    lua_pop(L, 1);
+    lua_pushvalue(L, 5);
+    scorlane::fuzz::WalkTable(L, true);
+    lua_pop(L, 1);
+    for (int track = 1;; ++track) {
+      lua_rawgeti(L, 3, track);
+      if (lua_isnil(L, -1)) break;
+      lua_rawgeti(L, 5, track);
+      lua_getfield(L, -1, "kind");
+      if (lua_objlen(L, -1) != lua_objlen(L, -3)) std::abort();
+      lua_pop(L, 3);
+    }
     lua_pop(L, 1);
   }
   if (lua_istable(L, 4)) {

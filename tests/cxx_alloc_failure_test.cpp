@@ -63,6 +63,7 @@ struct SweepCase {
   const char* list;      // a list of the result and its length
   size_t length;
   int minSweeps;         // allocations a call makes in C++, at least
+  bool columns = false;  // the event lists in columns
 };
 
 // Sweeps the failure point across one function's whole call.
@@ -95,9 +96,14 @@ void Sweep(const SweepCase& sweep) {
     } else {
       lua_pushstring(L, file.c_str());
     }
+    if (sweep.columns) {
+      lua_createtable(L, 0, 1);
+      lua_pushliteral(L, "columns");
+      lua_setfield(L, -2, "shape");
+    }
     failed = false;
     allocationsLeft = n;
-    const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    const int status = lua_pcall(L, sweep.columns ? 2 : 1, LUA_MULTRET, 0);
     allocationsLeft = -1;
     ASSERT_EQ(status, 0);
     const int results = lua_gettop(L);
@@ -129,6 +135,10 @@ TEST(CxxAllocationFailure, LoadBytes) { Sweep({"loadbytes", true, "lyric", 3, 10
 TEST(CxxAllocationFailure, Events) { Sweep({"events", false, "problems", 4, 1}); }
 // Event lists from bytes make no C++ allocation at all.
 TEST(CxxAllocationFailure, EventsBytes) { Sweep({"eventsbytes", true, "problems", 4, 0}); }
+// In columns, the counts of the tracks' fields are a C++ list.
+TEST(CxxAllocationFailure, EventsBytesInColumns) {
+  Sweep({"eventsbytes", true, "problems", 4, 1, true});
+}
 
 }  // namespace
 }  // namespace scorlane::testing

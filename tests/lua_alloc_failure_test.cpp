@@ -86,18 +86,27 @@ struct SweepCase {
   const char* function;  // a field of the module's table, or null for Scorlane
   bool bytes;
   bool events;  // the result is event lists rather than the song table
+  bool columns = false;  // the event lists in columns
 };
+
+// Pushes the options that ask for the event lists in columns.
+void PushColumnsOption(lua_State* L) {
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, "columns");
+  lua_setfield(L, -2, "shape");
+}
 
 class LuaAllocationFailure : public ::testing::TestWithParam<SweepCase> {};
 
 // Checks the table a successful call gave, at stack index 1.
-void CheckResult(lua_State* L, bool events) {
+void CheckResult(lua_State* L, const SweepCase& sweep) {
   ASSERT_TRUE(lua_istable(L, 1));
-  if (events) {
+  if (sweep.events) {
     lua_getfield(L, 1, "header");
     lua_getfield(L, -1, "resolution");
     EXPECT_EQ(lua_tonumber(L, -1), 96);
     lua_rawgeti(L, 1, 3);
+    if (sweep.columns) lua_getfield(L, -1, "kind");
     EXPECT_EQ(RawLength(L, -1), 10u);  // the bass track's events
     lua_getfield(L, 1, "problems");
     EXPECT_EQ(RawLength(L, -1), 3u);  // data bytes after metas
@@ -133,8 +142,9 @@ TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNotEnoughMemory) {
     } else {
       lua_pushstring(L, file.c_str());
     }
+    if (sweep.columns) PushColumnsOption(L);
     budget.failFrom = budget.allocations + n;
-    const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    const int status = lua_pcall(L, sweep.columns ? 2 : 1, LUA_MULTRET, 0);
     budget.failFrom = -1;
     ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
     const int results = lua_gettop(L);
@@ -148,7 +158,7 @@ TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNotEnoughMemory) {
     if (results != 1) {
       ++noValues;
     } else {
-      CheckResult(L, sweep.events);
+      CheckResult(L, sweep);
       succeeded = true;
     }
     lua_close(L);
@@ -157,8 +167,12 @@ TEST_P(LuaAllocationFailure, EveryFailurePointGivesATableOrNotEnoughMemory) {
   EXPECT_GT(noValues, 50);  // the sweep really went through the build
 }
 
-// write: the bytes, or nil and "not enough memory"; never an error.
-TEST(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
+// write: the bytes, or nil and "not enough memory"; never an error. Of
+// events in tables, and in columns.
+class LuaAllocationFailureOfWrite : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
+  const bool columns = GetParam();
   const Bytes song = MultiTrackSong();
   int failures = 0;
   bool succeeded = false;
@@ -170,7 +184,8 @@ TEST(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
     PushModuleFunction(L, "write");
     PushModuleFunction(L, "eventsbytes");
     lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
-    lua_call(L, 1, 1);  // [write, events]
+    if (columns) PushColumnsOption(L);
+    lua_call(L, columns ? 2 : 1, 1);  // [write, events]
     budget.failFrom = budget.allocations + n;
     const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
     budget.failFrom = -1;
@@ -192,6 +207,11 @@ TEST(LuaAllocationFailureOfWrite, EveryFailurePointGivesBytesOrNilAndAMessage) {
   EXPECT_TRUE(succeeded);
   EXPECT_GE(failures, 4);  // the lists it makes, and the bytes
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LuaAllocationFailureOfWrite, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "Columns" : "Tables");
+                         });
 
 // A decoder of a legacy encoding: the text, or Lua's memory error; the
 // converter is closed on every path (the sanitizer build finds a leak).
@@ -231,10 +251,13 @@ INSTANTIATE_TEST_SUITE_P(Functions, LuaAllocationFailure,
                                            SweepCase{"load", false, false},
                                            SweepCase{"loadbytes", true, false},
                                            SweepCase{"events", false, true},
-                                           SweepCase{"eventsbytes", true, true}),
+                                           SweepCase{"eventsbytes", true, true},
+                                           SweepCase{"events", false, true, true},
+                                           SweepCase{"eventsbytes", true, true, true}),
                          [](const ::testing::TestParamInfo<SweepCase>& param) {
                            return std::string(param.param.function ? param.param.function
-                                                                  : "Scorlane");
+                                                                  : "Scorlane") +
+                                  (param.param.columns ? "InColumns" : "");
                          });
 
 }  // namespace
