@@ -121,9 +121,7 @@ class LuaSongInput final : public SongInput {
       lua_pushvalue(L_, -1);
       lua_rawget(L_, kinds_);
       if (lua_type(L_, -1) == LUA_TNUMBER) {
-        InputValue kind;
-        kind.type = InputValue::Type::kNumber;
-        kind.number = lua_tonumber(L_, -1);
+        const InputValue kind = InputValue::Number(lua_tonumber(L_, -1));
         lua_pop(L_, 2);
         return kind;
       }
@@ -179,25 +177,15 @@ class LuaSongInput final : public SongInput {
     InputValue value;
     const int type = lua_type(L_, -1);
     switch (type) {
-      case LUA_TNIL: value.type = InputValue::Type::kAbsent; break;
-      case LUA_TNUMBER:
-        value.type = InputValue::Type::kNumber;
-        value.typeName = "number";
-        value.number = static_cast<double>(lua_tonumber(L_, -1));
-        break;
+      case LUA_TNIL: break;
+      case LUA_TNUMBER: value = InputValue::Number(static_cast<double>(lua_tonumber(L_, -1))); break;
       case LUA_TSTRING: {
-        value.type = InputValue::Type::kString;
-        value.typeName = "string";
         size_t size = 0;
-        value.bytes = reinterpret_cast<const uint8_t*>(lua_tolstring(L_, -1, &size));
-        value.size = size;
+        const char* bytes = lua_tolstring(L_, -1, &size);
+        value = InputValue::String(bytes, size);
         break;
       }
-      case LUA_TBOOLEAN:
-        value.type = InputValue::Type::kBoolean;
-        value.typeName = "boolean";
-        value.boolean = lua_toboolean(L_, -1) != 0;
-        break;
+      case LUA_TBOOLEAN: value = InputValue::Boolean(lua_toboolean(L_, -1) != 0); break;
       default:
         value.type = InputValue::Type::kOther;
         value.typeName = lua_typename(L_, type);

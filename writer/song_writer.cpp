@@ -348,38 +348,22 @@ bool WriteSong(SongInput& input, const WriteOptions& options, std::string* out,
 // SongEvents, for C++ hosts.
 
 EventFields& EventFields::Set(EventKey key, double number) {
-  InputValue& value = values_[static_cast<int>(key)];
-  value = InputValue{};
-  value.type = Type::kNumber;
-  value.number = number;
-  value.typeName = "number";
+  values_[static_cast<int>(key)] = InputValue::Number(number);
   return *this;
 }
 
 EventFields& EventFields::Set(EventKey key, std::string_view bytes) {
-  InputValue& value = values_[static_cast<int>(key)];
-  value = InputValue{};
-  value.type = Type::kString;
-  value.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
-  value.size = bytes.size();
-  value.typeName = "string";
+  values_[static_cast<int>(key)] = InputValue::String(bytes.data(), bytes.size());
   return *this;
 }
 
 EventFields& EventFields::SetFlag(EventKey key, bool flag) {
-  InputValue& value = values_[static_cast<int>(key)];
-  value = InputValue{};
-  value.type = Type::kBoolean;
-  value.boolean = flag;
-  value.typeName = "boolean";
+  values_[static_cast<int>(key)] = InputValue::Boolean(flag);
   return *this;
 }
 
 void SongEvents::SetHeader(HeaderKey key, double number) {
-  InputValue& value = header[static_cast<int>(key)];
-  value.type = Type::kNumber;
-  value.number = number;
-  value.typeName = "number";
+  header[static_cast<int>(key)] = InputValue::Number(number);
 }
 
 namespace {
@@ -401,18 +385,11 @@ class SongEventsInput final : public SongInput {
     return Shape::kPresent;
   }
   InputValue Chunk(ChunkKey key) override {
-    InputValue value;
     if (key == ChunkKey::kAfter) {
-      if (chunk_->after < 0) return value;
-      value.type = Type::kNumber;
-      value.number = chunk_->after;
-      return value;
+      return chunk_->after < 0 ? InputValue{} : InputValue::Number(chunk_->after);
     }
     const std::string& bytes = key == ChunkKey::kTag ? chunk_->tag : chunk_->data;
-    value.type = Type::kString;
-    value.bytes = reinterpret_cast<const uint8_t*>(bytes.data());
-    value.size = bytes.size();
-    return value;
+    return InputValue::String(bytes.data(), bytes.size());
   }
   Shape SelectEvent(int32_t track, int32_t index) override {
     const std::vector<EventFields>& events = song_.tracks[static_cast<size_t>(track) - 1];
@@ -421,9 +398,7 @@ class SongEventsInput final : public SongInput {
     return Shape::kPresent;
   }
   InputValue Kind() override {
-    InputValue value;
-    value.type = Type::kNumber;
-    value.number = static_cast<int>(event_->kind());
+    InputValue value = InputValue::Number(static_cast<int>(event_->kind()));
     if (value.number >= kEventKindCount) {
       value.type = Type::kOther;
       value.typeName = "a number that is no kind";

@@ -23,6 +23,29 @@ struct InputValue {
   size_t size = 0;
   bool boolean = false;
   const char* typeName = "nil";  // what the caller's language calls it, for messages
+
+  static InputValue Number(double number) {
+    InputValue value;
+    value.type = Type::kNumber;
+    value.number = number;
+    value.typeName = "number";
+    return value;
+  }
+  static InputValue String(const void* bytes, size_t size) {
+    InputValue value;
+    value.type = Type::kString;
+    value.bytes = static_cast<const uint8_t*>(bytes);
+    value.size = size;
+    value.typeName = "string";
+    return value;
+  }
+  static InputValue Boolean(bool boolean) {
+    InputValue value;
+    value.type = Type::kBoolean;
+    value.boolean = boolean;
+    value.typeName = "boolean";
+    return value;
+  }
 };
 
 enum class HeaderKey : uint8_t { kFormat, kDivision, kResolution, kFps, kTicksPerFrame };
