@@ -3,6 +3,11 @@
 Lua-level tests after each: a fault that no test notices is a gap in the tests.
 
   scripts/plant_faults.py [--build build] [--only notes.lua] [--jobs 2] [--list]
+  scripts/plant_faults.py --native binding/event_columns.cpp [--build build] [--list]
+
+With --native, the faults go into that C++ source of the native code instead,
+one at a time in place (the file is restored after each), and the build's
+Lua modules are rebuilt before the tests run: some ten seconds per fault.
 
 A tool to run by hand (a few minutes per helper file): it prints each fault
 that survived, then the counts. Each fault is one change on one line: a
@@ -29,18 +34,28 @@ INTERPRETERS = ["lua5.1", "luajit"]
 # its plain/ copy of the plain library alone (as CTest runs the module test).
 TEST_SCRIPTS = [("text_test.lua", ""), ("module_test.lua", ""), ("module_test.lua", "plain"),
                 ("decoder_test.lua", ""), ("helpers_test.lua", ""), ("events_test.lua", ""),
-                ("builder_test.lua", ""), ("writer_test.lua", "")]
+                ("builder_test.lua", ""), ("writer_test.lua", ""), ("columns_test.lua", "")]
+# The tests that reach the native code's event lists and writing.
+NATIVE_TEST_SCRIPTS = [("events_test.lua", ""), ("columns_test.lua", ""), ("writer_test.lua", ""),
+                       ("builder_test.lua", ""), ("helpers_test.lua", "")]
 
 SWAPS = [
     (r"<=", "<"), (r"(?<![<=~])<(?![=<])", "<="), (r">=", ">"), (r"(?<![>=~])>(?![=>])", ">="),
     (r"==", "~="), (r"~=", "=="), (r"\band\b", "or"), (r"\bor\b", "and"), (r"\bnot ", ""),
     (r" \+ ", " - "), (r" - ", " + "), (r"\btrue\b", "false"), (r"\bfalse\b", "true"),
 ]
+NATIVE_SWAPS = [
+    (r"<=", "<"), (r"(?<![<=!])<(?![=<])", "<="), (r">=", ">"), (r"(?<![>=!-])>(?![=>])", ">="),
+    (r"==", "!="), (r"!=", "=="), (r"&&", "||"), (r"\|\|", "&&"), (r"!(?!=)", ""),
+    (r" \+ ", " - "), (r" - ", " + "), (r"\btrue\b", "false"), (r"\bfalse\b", "true"),
+]
+NATIVE_SKIP = re.compile(r"^\s*(#|template|namespace|using|//)|static_assert")
+NATIVE_STATEMENT = re.compile(r"^\s*[\w:.>\-\[\]()*&, ]+\(.*\);\s*$|^\s*[\w.\[\]>-]+ *[-+*/]?= .*;\s*$|^\s*\+\+\w+;")
 NUMBER = re.compile(r"(?<![\w.])(\d+)(?![\w.x])")
 BLOCK_WORDS = re.compile(r"\b(function|if|then|else|elseif|end|for|while|do|repeat|until|return|local)\b")
 
 
-def code_part(line):
+def code_part(line, comment="--"):
     """The line without its comment and with strings blanked, so that faults
     go into code only (a blanked string keeps its length)."""
     out, i, quote = [], 0, None
@@ -56,7 +71,7 @@ def code_part(line):
         elif c in "\"'":
             quote = c
             out.append(c)
-        elif line.startswith("--", i):
+        elif line.startswith(comment, i):
             break
         else:
             out.append(c)
@@ -83,14 +98,70 @@ def faults_of(lines):
             yield n, "", "statement deleted"
 
 
+def native_faults_of(lines):
+    """(line index, new line, description) for every fault of a C++ file."""
+    for n, line in enumerate(lines):
+        code = code_part(line, "//")
+        if not code.strip() or NATIVE_SKIP.search(line):
+            continue
+        for pattern, replacement in NATIVE_SWAPS:
+            for match in re.finditer(pattern, code):
+                new = line[:match.start()] + replacement + line[match.end():]
+                yield n, new, "%r -> %r" % (match.group(0), replacement)
+        for match in NUMBER.finditer(code):
+            value = int(match.group(1))
+            for changed in {value + 1, max(value - 1, 0)} - {value}:
+                new = line[:match.start()] + str(changed) + line[match.end():]
+                yield n, new, "%d -> %d" % (value, changed)
+        if NATIVE_STATEMENT.search(code) and not re.search(r"\breturn\b|^\s*(const |auto |int |bool )", code):
+            yield n, "", "statement deleted"
+
+
+def run_native(args):
+    """Plants each fault of the --native files in place, rebuilds, runs the tests."""
+    native = os.path.abspath(args.build)
+    lua_root = os.path.join(ROOT, "lua")
+    plan = []
+    for relative in args.native:
+        with open(os.path.join(ROOT, relative)) as source:
+            lines = source.read().split("\n")
+        for n, new, what in native_faults_of(lines):
+            plan.append((relative, lines, n, new, what))
+    if args.list:
+        for relative, lines, n, new, what in plan:
+            print("%s:%d: %s" % (relative, n + 1, what))
+        print("%d faults" % len(plan))
+        return
+    build = ["cmake", "--build", native, "--target", "scorlane_core", "scorlane", "scorlane_plain"]
+    counts = {}
+    for relative, lines, n, new, what in plan:
+        path = os.path.join(ROOT, relative)
+        try:
+            with open(path, "w") as out:
+                out.write("\n".join(lines[:n] + [new] + lines[n + 1:]))
+            if subprocess.run(build, capture_output=True).returncode != 0:
+                outcome = "invalid"
+            else:
+                outcome = "caught" if not tests_pass(lua_root, native, NATIVE_TEST_SCRIPTS) else "survived"
+        finally:
+            with open(path, "w") as out:
+                out.write("\n".join(lines))
+        counts[outcome] = counts.get(outcome, 0) + 1
+        if outcome == "survived":
+            print("survived %s:%d: %s\n    %s" % (relative, n + 1, what, lines[n].strip()), flush=True)
+    subprocess.run(build, capture_output=True)
+    print("%d faults: %d caught, %d survived, %d not compiling" % (
+        len(plan), counts.get("caught", 0), counts.get("survived", 0), counts.get("invalid", 0)))
+
+
 def compiles(path):
     return subprocess.run(["luac5.1", "-p", path], capture_output=True).returncode == 0
 
 
-def tests_pass(lua_dir, native_dir):
+def tests_pass(lua_dir, native_dir, scripts=TEST_SCRIPTS):
     """Whether every Lua-level test passes under every interpreter."""
     for interpreter in INTERPRETERS:
-        for script, folder in TEST_SCRIPTS:
+        for script, folder in scripts:
             native = os.path.join(native_dir, folder) if folder else native_dir
             command = [interpreter, os.path.join(TESTS, script), lua_dir, native]
             try:
@@ -110,7 +181,12 @@ def main():
                         help="plant faults in this file of lua/ only (repeatable)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--list", action="store_true", help="list the faults, run nothing")
+    parser.add_argument("--native", action="append", default=[],
+                        help="plant faults in this C++ source instead (repeatable), one at a time")
     args = parser.parse_args()
+    if args.native:
+        run_native(args)
+        return
 
     lua_root = os.path.join(ROOT, "lua")
     files = []

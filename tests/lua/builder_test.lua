@@ -170,4 +170,29 @@ do  -- write and save: the bytes and the file, and the writer's errors named by 
         message)
 end
 
+do  -- The tempo arithmetic (scorlane/tempo.lua) against the native reader's, at
+    -- the ends of its range and where its cap and its cut show.
+  local tempo = require("scorlane.tempo")
+  local function bpmRead(microseconds)
+    local bytes = assert(scorlane.write({ { { kind = "tempo", time = 0, tempo = microseconds } } }))
+    return assert(scorlane.loadbytes(bytes)).bpm[1].bpm
+  end
+  for _, microseconds in ipairs({ 1, 2, 27, 28, 29, 3333, 499999, 500000, 500001, 666667,
+                                  7000000, 16777214, 16777215 }) do
+    local bpm = tempo.bpmOf(microseconds)
+    check("bpmOf(" .. microseconds .. ") is the reader's", bpm == bpmRead(microseconds),
+          bpm .. " against " .. bpmRead(microseconds))
+    local back = tempo.tempoFor(bpm)
+    check("tempoFor(bpmOf(" .. microseconds .. ")) reads as the same bpm",
+          back and tempo.bpmOf(back) == bpm, back)
+    check("nearestTempo(bpmOf(" .. microseconds .. ")) reads as the same bpm",
+          tempo.bpmOf(tempo.nearestTempo(bpm)) == bpm, tempo.nearestTempo(bpm))
+  end
+  same("the fastest bpm, and one slower than any tempo reads as (clamped)", { 1, tempo.MAX_TEMPO, 1 },
+       { tempo.nearestTempo(60000000), tempo.nearestTempo(3.5762), tempo.tempoFor(2147483.647) })
+  same("a bpm no tempo reads as: none, and the nearest whole microseconds",
+       { nil, 599999, 16777215 },
+       { tempo.tempoFor(100.0001), tempo.nearestTempo(100.0001), tempo.nearestTempo(3.57) })
+end
+
 F.finish()
