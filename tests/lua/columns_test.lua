@@ -37,6 +37,13 @@ local function asTables(events)
   return tables, stray
 end
 
+local function sortedKeys(t)
+  local keys = {}
+  for key in pairs(t) do keys[#keys + 1] = key end
+  table.sort(keys)
+  return keys
+end
+
 -- Both shapes of the same bytes agree, and both write the same bytes back.
 local function checkBothShapes(what, bytes)
   local inTables = scorlane.eventsbytes(bytes)
@@ -78,19 +85,15 @@ do
     "bend", "channel", "clocksperclick", "controller", "data", "delta", "denominator", "extra",
     "frames", "hours", "kind", "minor", "minutes", "notated32nds", "notenum", "number",
     "numerator", "port", "pressure", "program", "rate", "seconds", "sharps", "subframes",
-    "tempo", "text", "time", "type", "value", "velocity" },
-    (function()
-      local keys = {}
-      for key in pairs(first) do keys[#keys + 1] = key end
-      table.sort(keys)
-      return keys
-    end)())
+    "tempo", "text", "time", "type", "value", "velocity" }, sortedKeys(first))
   same("time, delta and kind have every event", { 32, 32, 32 },
        { #first.time, #first.delta, #first.kind })
   same("a field another kind lacks is a hole", { 64, 17, nil, 9 },
        { first.velocity[1], first.velocity[2], first.velocity[3], first.extra[9] })
-  same("an event with no track of its own fields still counts", { "endoftrack", 0 },
+  same("an event with no fields of its own still counts", { "endoftrack", 0 },
        { events[2].kind[1], events[2].delta[1] })
+  same("a track has no column for a field none of its events has", { "delta", "kind", "time" },
+       sortedKeys(events[2]))
 end
 
 do  -- A damaged file: the same events, problems and chunks in both shapes.
