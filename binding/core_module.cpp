@@ -12,6 +12,7 @@ extern "C" {
 #include "binding/argument_errors.h"
 #include "binding/event_table.h"
 #include "binding/event_writer.h"
+#include "binding/note_order.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
 #include "binding/text_decoder.h"
@@ -114,6 +115,7 @@ const luaL_Reg kFunctions[] = {
     {"eventsbytes", EventsBytes},
     {"decoder", scorlane::PushTextDecoder},
     {"newtable", NewTable},
+    {"sortnotes", scorlane::SortNotes},
     {nullptr, nullptr},
 };
 

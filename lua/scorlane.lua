@@ -97,7 +97,10 @@ M.builder = require("scorlane.builder")
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")
 --- Every note in time order, and their tracks (scorlane/notes.lua).
-if core then require("scorlane.arrays").useNative(core.newtable) end
+if core then
+  require("scorlane.arrays").useNative(core.newtable)
+  require("scorlane.natives").use(core)
+end
 M.notes = require("scorlane.notes")
 --- Prepares a song for queries of the notes sounding in a window of seconds
 -- (scorlane/window.lua).

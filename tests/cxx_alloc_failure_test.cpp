@@ -140,5 +140,43 @@ TEST(CxxAllocationFailure, EventsBytesInColumns) {
   Sweep({"eventsbytes", true, "problems", 4, 1, true});
 }
 
+// sortnotes orders the notes in C++ lists: while they cannot be made, it gives
+// nothing (scorlane.notes then sorts in Lua).
+TEST(CxxAllocationFailure, SortNotes) {
+  lua_State* L = luaL_newstate();
+  lua_pushcfunction(L, luaopen_scorlane_core);
+  lua_call(L, 0, 1);
+  const int module = lua_gettop(L);
+  lua_getfield(L, module, "loadbytes");
+  const Bytes song = SmfFile(1, 96, {TrackChunk(Hex("00 90 3c 40 10 3c 00 00 90 3e 40 10 3e 00")),
+                                     TrackChunk(Hex("08 91 24 50 10 24 00"))});
+  lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+  lua_call(L, 1, 1);
+  const int songTable = lua_gettop(L);
+  int sweeps = 0;
+  for (long n = 0; n < 1000; ++n) {
+    SCOPED_TRACE(n);
+    lua_settop(L, songTable);
+    lua_getfield(L, module, "sortnotes");
+    lua_pushvalue(L, songTable);
+    failed = false;
+    allocationsLeft = n;
+    ASSERT_EQ(lua_pcall(L, 1, LUA_MULTRET, 0), 0);
+    allocationsLeft = -1;
+    const int results = lua_gettop(L) - songTable;
+    if (!failed) {
+      ASSERT_EQ(results, 2);
+      EXPECT_EQ(RawLength(L, -2), 3u);
+      lua_rawgeti(L, -1, 2);  // the second note, the other track's
+      EXPECT_EQ(lua_tonumber(L, -1), 2);
+      break;
+    }
+    ++sweeps;
+    EXPECT_EQ(results, 0);
+  }
+  lua_close(L);
+  EXPECT_GE(sweeps, 3);  // the noteons, the track starts, the order
+}
+
 }  // namespace
 }  // namespace scorlane::testing

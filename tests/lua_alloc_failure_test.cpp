@@ -16,6 +16,7 @@ extern "C" {
 #include "tests/lua_length.h"
 
 extern "C" int luaopen_scorlane_core(lua_State* L);
+#include "binding/result_table.h"
 #include "tests/test_bytes.h"
 
 namespace scorlane::testing {
@@ -212,6 +213,41 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LuaAllocationFailureOfWrite, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return std::string(param.param ? "Columns" : "Tables");
                          });
+
+// sortnotes: the two arrays, or nothing; never an error, and the registry slot
+// it parks the song in is cleared on every path.
+TEST(LuaAllocationFailureOfSortNotes, EveryFailurePointGivesTheArraysOrNothing) {
+  const Bytes song = MultiTrackSong();
+  int failures = 0;
+  bool succeeded = false;
+  for (long n = 0; !succeeded && n < 10000; ++n) {
+    SCOPED_TRACE(n);
+    Budget budget;
+    lua_State* L = NewFailingState(&budget);
+    ASSERT_NE(L, nullptr);
+    PushModuleFunction(L, "sortnotes");
+    PushModuleFunction(L, "loadbytes");
+    lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+    lua_call(L, 1, 1);  // [sortnotes, song]
+    budget.failFrom = budget.allocations + n;
+    const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    budget.failFrom = -1;
+    ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
+    if (lua_gettop(L) == 2) {
+      EXPECT_EQ(RawLength(L, 1), 4u);  // every note of the song
+      EXPECT_EQ(RawLength(L, 2), 4u);
+      succeeded = true;
+    } else {
+      ASSERT_EQ(lua_gettop(L), 0);
+      ++failures;
+    }
+    // Nothing is left parked: a later call would take it for its own result.
+    EXPECT_EQ(scorlane::TakeParkedResult(L), 0);
+    lua_close(L);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failures, 2);  // the key, the parking, the arrays
+}
 
 // A decoder of a legacy encoding: the text, or Lua's memory error; the
 // converter is closed on every path (the sanitizer build finds a leak).

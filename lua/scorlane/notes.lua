@@ -7,10 +7,12 @@
 -- before made, until one is left. A tie goes to the list that came first,
 -- which holds the earlier tracks. No table per note, no Lua function call per
 -- comparison. A track whose ticks wrapped around 2^32 is not in noteon order;
--- such a song is sorted by comparisons instead.
+-- such a song is sorted by comparisons instead. Under PUC Lua with the native
+-- module, its sortnotes does the same in C (scorlane/natives.lua).
 
 local arguments = require("scorlane.arguments")
 local newArray = require("scorlane.arrays").new
+local natives = require("scorlane.natives")
 local huge = math.huge
 local NO_NOTES = {}
 
@@ -141,6 +143,11 @@ end
 -- a parallel list of the track number (the key in the song) of each.
 local function sortNotes(song)
   arguments.song(song, 1, "notes", "notes")
+  local sortInC = natives.sortnotes
+  if sortInC then
+    local notes, tracks = sortInC(song)
+    if notes then return notes, tracks end
+  end
   local withNotes, count = {}, 0
   for k = 1, #song do
     local notesInTrack = #song[k]

@@ -1,9 +1,16 @@
 -- The helpers that order notes, convert time and answer windows, on songs built
 -- as tables (the shape the native function returns), against figures worked
 -- out by hand and against a plain reference: sort everything, scan everything.
---   lua5.1 helpers_test.lua LUA_MODULE_DIR
-local luaDir = assert(arg[1], "usage: helpers_test.lua LUA_MODULE_DIR")
+-- With the native module's folder, its sortnotes is checked against the
+-- same reference.
+--   lua5.1 helpers_test.lua LUA_MODULE_DIR [NATIVE_MODULE_DIR]
+local luaDir = assert(arg[1], "usage: helpers_test.lua LUA_MODULE_DIR [NATIVE_MODULE_DIR]")
 package.path = luaDir .. "/?.lua;" .. package.path
+local core
+if arg[2] then
+  package.cpath = arg[2] .. "/?.so;" .. arg[2] .. "/?.dll;" .. package.cpath
+  core = require("scorlane.core")
+end
 
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local unpack = table.unpack or unpack
@@ -318,6 +325,11 @@ for round = 1, 2 * #trackCounts do
   local name = trackCount .. (wrapped and " tracks, one wrapped" or " tracks")
   check(name .. ": notes in order", sameList(expectedNotes, gotNotes) and
         sameList(expectedTracks, gotTracks), #gotNotes .. " notes")
+  if core then
+    gotNotes, gotTracks = core.sortnotes(s)
+    check(name .. ": the native module's notes in order", gotNotes and
+          sameList(expectedNotes, gotNotes) and sameList(expectedTracks, gotTracks), gotNotes)
+  end
 
   -- The window shares the timing it is given, or prepares its own.
   local t = timing(s)
@@ -335,6 +347,21 @@ for round = 1, 2 * #trackCounts do
     if not agreesWithReference(a, b, t, expectedNotes, expectedTracks, from, to) then failures = failures + 1 end
   end
   check(name .. ": windows as the reference", failures == 0, failures .. " windows differ")
+end
+
+if core then  -- What a song table never holds: no order, for notes to sort another way.
+  for _, case in ipairs({
+    { "a note without its noteon", { { note(0, 1), { noteoff = 5 } } } },
+    { "a noteon that is no number", { { { noteon = "0", noteoff = 1 } } } },
+    { "a track that is no table", { { note(0, 1) }, 7 } },
+    { "a note that is no table", { { note(0, 1), 4 } } },
+    { "no song", 42 },
+  }) do
+    local count = select("#", core.sortnotes(case[2]))
+    check("sortnotes gives nothing for " .. case[1], count == 0, count)
+  end
+  same("sortnotes of a song without notes", { 0, 0 },
+       { #core.sortnotes({ {}, {} }), #select(2, core.sortnotes({ {}, {} })) })
 end
 
 F.finish()
