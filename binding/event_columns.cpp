@@ -68,11 +68,16 @@ LuaColumnOutput::LuaColumnOutput(lua_State* L, const EventStrings& strings, Even
 void LuaColumnOutput::BeginTrack(int32_t number) {
   number_ = number;
   index_ = 0;
+  // The first walk counted every track the second one reads.
+  if (trackIndex_ >= counts_.size()) {
+    lua_pushliteral(L_, "the tracks' counts are missing");
+    lua_error(L_);
+  }
   const TrackColumnCounts& counts = counts_[trackIndex_++];
   top_ = lua_gettop(L_);
-  int columns = 0;
-  for (int key = 0; key < kEventKeyCount; ++key) columns += counts.count[key] > 0;
-  lua_createtable(L_, 0, columns + kEveryEventKeys);
+  int columns = kEveryEventKeys;
+  for (int key = kEveryEventKeys; key < kEventKeyCount; ++key) columns += counts.count[key] > 0;
+  lua_createtable(L_, 0, columns);
   lua_createtable(L_, kEventKeyCount, 0);
   list_ = top_ + 2;
   for (int key = 0; key < kEventKeyCount; ++key) {
