@@ -96,6 +96,14 @@ do
        sortedKeys(events[2]))
 end
 
+do  -- Many events whose columns stand past those the stack holds (program, text):
+    -- each goes to its column in the list and leaves the stack as it was.
+  local many = hex("00 c0 05  00 ff 01 01 'a'"):rep(3000)
+  checkBothShapes("many events of late columns", smf(0, 96, { track(hex(
+    "00 90 3c 40  00 a0 3c 05  00 b0 40 7f  00 b0 7c 00  00 7e 01 09") .. many
+    .. hex("00 ff 2f 00")) }))
+end
+
 do  -- A damaged file: the same events, problems and chunks in both shapes.
   checkBothShapes("a cut-off track",
                   smf(0, 96, { track(hex("00 90 3c 40  00 ff 2f 00")):sub(1, -3) }))
