@@ -105,6 +105,17 @@ M.notes = require("scorlane.notes")
 --- Prepares a song for queries of the notes sounding in a window of seconds
 -- (scorlane/window.lua).
 M.window = require("scorlane.window")
+--- A rhythm-game chart (notes.mid, song.ini) as lanes a game plays
+-- (scorlane/chart.lua): from its events or a path, or from its bytes.
+local readChart = require("scorlane.chart")
+function M.chart(source, ini, options)
+  local chart, reason = readChart(M, source, ini, options, false)
+  return chart, reason
+end
+function M.chartbytes(data, ini, options)
+  local chart, reason = readChart(M, data, ini, options, true)
+  return chart, reason
+end
 --- A song's lyrics as display lines (scorlane/lyrics.lua).
 M.lyrics = require("scorlane.lyrics")
 --- A text as valid UTF-8 (scorlane/utf8.lua).

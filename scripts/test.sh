@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-scripts/install_deps.sh valgrind python3-mido
+scripts/install_deps.sh valgrind python3-mido fretsonfire-songs-sectoid fretsonfire-songs-muldjord
 
 run_suite() {  # build-dir, cmake options...
   local dir=$1

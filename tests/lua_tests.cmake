@@ -15,6 +15,10 @@ add_custom_target(scorlane_plain ALL
 file(GLOB_RECURSE SCORLANE_CORPUS_FILES ${PROJECT_SOURCE_DIR}/../shared/midi-corpus/*.mid
      ${PROJECT_SOURCE_DIR}/../shared/midi-corpus/*.kar)
 
+# The real charts of Debian's Frets-on-Fire song packages, when installed
+# (scripts/test.sh installs them).
+set(SCORLANE_DEBIAN_CHARTS /usr/share/games/fretsonfire/data/songs)
+
 function(scorlane_lua_tests name)
   set(program ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/lua)
@@ -26,7 +30,7 @@ function(scorlane_lua_tests name)
   add_test(NAME lua_module_plain_${name}
            COMMAND ${program} ${dir}/module_test.lua ${lua} ${CMAKE_BINARY_DIR}/plain)
   set(tests lua_result_table_${name} lua_module_${name} lua_module_plain_${name})
-  foreach(script events helpers text decoder builder)
+  foreach(script events helpers text decoder builder chart)
     add_test(NAME lua_${script}_${name}
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
     list(APPEND tests lua_${script}_${name})
@@ -36,6 +40,11 @@ function(scorlane_lua_tests name)
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native} ${SCORLANE_CORPUS_FILES})
     list(APPEND tests lua_${script}_${name})
   endforeach()
+  if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${SCORLANE_DEBIAN_CHARTS})
+    add_test(NAME lua_chart_debian_${name}
+             COMMAND ${program} ${dir}/chart_debian_test.lua ${lua} ${native} ${SCORLANE_DEBIAN_CHARTS})
+    list(APPEND tests lua_chart_debian_${name})
+  endif()
   set_tests_properties(${tests} PROPERTIES
     PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed"
     FAIL_REGULAR_EXPRESSION "FAIL|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error")

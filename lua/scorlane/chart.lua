@@ -1,0 +1,159 @@
+-- Rhythm-game charts (notes.mid and song.ini) read into what a game plays:
+-- scorlane.chart(source [, ini [, options]]).
+--
+-- The parts a chart holds are found by their track names (any name at tick
+-- 0: a text such as [ENHANCED_OPENS] may come first). Old Frets-on-Fire
+-- charts name no part: the notes of their tracks of other names (or none),
+-- in the 5-fret layout, read as guitar, as that game read them.
+
+local arguments = require("scorlane.arguments")
+local toUtf8 = require("scorlane.utf8")
+local readSongIni = require("scorlane.chart.songini")
+local settleOptions = require("scorlane.chart.options")
+local TempoMap = require("scorlane.chart.tempomap")
+local pairNotes = require("scorlane.chart.pairing")
+local readFrets = require("scorlane.chart.frets")
+
+local FIVE_FRET = {
+  ["PART GUITAR"] = "guitar", ["T1 GEMS"] = "guitar", ["PART GUITAR COOP"] = "guitarcoop",
+  ["PART BASS"] = "bass", ["PART RHYTHM"] = "rhythm", ["PART KEYS"] = "keys",
+}
+-- Names of tracks a chart may hold that carry no notes to play here.
+local OTHER = {
+  ["EVENTS"] = true, ["BEAT"] = true, ["VENUE"] = true, ["PART VOCALS"] = true,
+  ["HARM1"] = true, ["HARM2"] = true, ["HARM3"] = true, ["PART HARM1"] = true,
+  ["PART HARM2"] = true, ["PART HARM3"] = true, ["PART DRUMS"] = true, ["PART DRUM"] = true,
+  ["PART REAL_DRUMS_PS"] = true, ["PART GUITAR GHL"] = true, ["PART BASS GHL"] = true,
+  ["PART RHYTHM GHL"] = true, ["PART GUITAR COOP GHL"] = true, ["PART KEYS GHL"] = true,
+  ["PART REAL_KEYS_X"] = true, ["PART REAL_KEYS_H"] = true, ["PART REAL_KEYS_M"] = true,
+  ["PART REAL_KEYS_E"] = true, ["PART REAL_GUITAR"] = true, ["PART REAL_GUITAR_22"] = true,
+  ["PART REAL_BASS"] = true, ["PART REAL_BASS_22"] = true, ["PART KEYS_ANIM_RH"] = true,
+  ["PART KEYS_ANIM_LH"] = true, ["PART DANCE"] = true, ["PART KARAOKE"] = true,
+}
+
+-- The names of a track at tick 0.
+local function namesOf(track)
+  local names = {}
+  for _, event in ipairs(track) do
+    if event.time > 0 then break end
+    if event.kind == "trackname" then names[#names + 1] = event.text end
+  end
+  return names
+end
+
+-- The part key and name of a track, "other" for a known track of no part
+-- here, or nil for an unknown one (old charts name their guitar track
+-- "notes", "Click", "Midi Out", "Sampler (MIDI)" and more, or not at all);
+-- `unnamed` true for a track with no name.
+local function classify(track)
+  local names = namesOf(track)
+  for _, name in ipairs(names) do
+    local upper = name:upper()
+    if FIVE_FRET[upper] then return FIVE_FRET[upper], name end
+    if OTHER[upper] then return "other", name end
+  end
+  return nil, names[#names], #names == 0
+end
+
+-- The EVENTS track's texts, and its sections: [section name] or [prc_name].
+local function readEvents(track, tempo)
+  local texts, sections = {}, {}
+  for _, event in ipairs(track) do
+    if event.kind == "text" or event.kind == "lyric" or event.kind == "marker" then
+      local text = toUtf8(event.text)
+      local entry = { tick = event.time, seconds = tempo:at(event.time), text = text }
+      texts[#texts + 1] = entry
+      local inner = text:match("^%s*%[?(.-)%]?%s*$")
+      local name = inner:match("^section[ _](.*)$") or inner:match("^prc_(.*)$")
+      if name then
+        sections[#sections + 1] = { tick = event.time, seconds = entry.seconds, name = name }
+      end
+    end
+  end
+  return texts, sections
+end
+
+local function eventsOf(source, scorlane)
+  if type(source) == "table" then return source end
+  local events, reason = scorlane.events(source)
+  if not events then return nil, reason end
+  return events
+end
+
+--- The chart of `source` (the events of a notes.mid as scorlane.events gives
+-- them, or a path to one; with `bytes`, the file's bytes), read with the text
+-- of its song.ini (`ini`; for a path, the song.ini beside it when not given)
+-- and `options`. Returns the chart, or nil and the reason the file gives
+-- none. Called by scorlane.chart and scorlane.chartbytes, whose caller's line
+-- an argument error names.
+local function readChart(scorlane, source, ini, options, bytes)
+  local name = bytes and "chartbytes" or "chart"
+  if bytes and type(source) ~= "string" then
+    arguments.fail(1, name, "string expected, got " .. type(source), 2)
+  elseif type(source) ~= "table" and type(source) ~= "string" then
+    arguments.fail(1, name, "events or a path expected, got " .. type(source), 2)
+  end
+  arguments.optional(ini, "string", 2, name, "the text of a song.ini", 2)
+  arguments.optional(options, "table", 3, name, "a table of options", 2)
+  local events, reason
+  if bytes and type(source) == "string" then
+    events, reason = scorlane.eventsbytes(source)
+  else
+    events, reason = eventsOf(source, scorlane)
+  end
+  if not events then return nil, reason end
+  if ini == nil and type(source) == "string" and not bytes then
+    local folder = source:match("^(.*[/\\])") or ""
+    local file = io.open(folder .. "song.ini", "rb")
+    if file then
+      ini = file:read("*a")
+      file:close()
+    end
+  end
+  local resolution = events.header and events.header.resolution or 480
+  local settings = readSongIni(ini)
+  local settled, optionError = settleOptions(options, settings, resolution)
+  if not settled then arguments.fail(3, name, optionError, 2) end
+  local tempo = TempoMap.new(events, resolution)
+  local chart = { resolution = resolution, settings = settings, parts = {}, warnings = {},
+                  texts = {}, sections = {}, options = settled }
+  local function warn(message) chart.warnings[#chart.warnings + 1] = message end
+  -- Tracks of no known name: an old chart's guitar, where no part is named.
+  local unknown = {}
+  for number, track in ipairs(events) do
+    local key, trackName, unnamed = classify(track)
+    local label = string.format("track %d (%s)", number, trackName or "no name")
+    local trackWarn = function(message) warn(label .. ": " .. message) end
+    if key == "other" then
+      if trackName:upper() == "EVENTS" then chart.texts, chart.sections = readEvents(track, tempo) end
+    elseif key then
+      chart.parts[key] = readFrets(pairNotes(track, trackWarn), {
+        track = track, options = settled, tempo = tempo, warn = trackWarn, name = key })
+    elseif number > 1 or #events == 1 then
+      unknown[#unknown + 1] = { track = track, label = label, unnamed = unnamed, warn = trackWarn }
+    end
+  end
+  if next(chart.parts) then
+    for _, entry in ipairs(unknown) do
+      if not entry.unnamed then warn(entry.label .. ": an unknown track, left out") end
+    end
+  elseif #unknown > 0 then
+    -- An old Frets-on-Fire chart: the notes of every such track, as guitar.
+    local notes, texts = {}, {}
+    for _, entry in ipairs(unknown) do
+      for _, note in ipairs(pairNotes(entry.track, entry.warn)) do notes[#notes + 1] = note end
+      for _, event in ipairs(entry.track) do texts[#texts + 1] = event end
+    end
+    table.sort(notes, function(a, b)
+      if a.tick ~= b.tick then return a.tick < b.tick end
+      if a.key ~= b.key then return a.key < b.key end
+      return a.channel < b.channel
+    end)
+    chart.parts.guitar = readFrets(notes, { track = texts, options = settled, tempo = tempo,
+                                            warn = function(message) warn("guitar: " .. message) end,
+                                            name = "guitar" })
+  end
+  return chart
+end
+
+return readChart

@@ -1,0 +1,49 @@
+-- The notes of one track of events, paired as chart readers pair them: a
+-- note-on opens (key, channel); a second note-on of an open pair is ignored; a
+-- note-off (or a note-on of velocity 0) closes it. What has no partner is left
+-- out with a warning.
+
+--- Notes { key, channel, velocity, tick, length } in the order they start
+-- (then by key), and `warn(message)` called for each unpaired event.
+local function pairNotes(track, warn)
+  local open, notes = {}, {}
+  for _, event in ipairs(track) do
+    local kind = event.kind
+    if kind == "noteon" or kind == "noteoff" then
+      local slot = event.notenum * 16 + event.channel
+      local started = open[slot]
+      if kind == "noteon" and event.velocity > 0 then
+        if started then
+          warn(string.format("note %d at tick %d starts again before it ends: ignored",
+                             event.notenum, event.time))
+        else
+          local note = { key = event.notenum, channel = event.channel,
+                         velocity = event.velocity, tick = event.time }
+          notes[#notes + 1] = note
+          open[slot] = note
+        end
+      elseif started then
+        started.length = event.time - started.tick
+        open[slot] = nil
+      else
+        warn(string.format("note %d ends at tick %d without a start", event.notenum, event.time))
+      end
+    end
+  end
+  local paired = {}
+  for _, note in ipairs(notes) do
+    if note.length then
+      paired[#paired + 1] = note
+    else
+      warn(string.format("note %d at tick %d has no end: left out", note.key, note.tick))
+    end
+  end
+  table.sort(paired, function(a, b)
+    if a.tick ~= b.tick then return a.tick < b.tick end
+    if a.key ~= b.key then return a.key < b.key end
+    return a.channel < b.channel
+  end)
+  return paired
+end
+
+return pairNotes
