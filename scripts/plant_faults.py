@@ -79,21 +79,26 @@ def code_part(line, comment="--"):
     return "".join(out)
 
 
+def line_faults(n, line, code, swaps):
+    """The swapped operators and numbers off by one of one line."""
+    for pattern, replacement in swaps:
+        for match in re.finditer(pattern, code):
+            new = line[:match.start()] + replacement + line[match.end():]
+            yield n, new, "%r -> %r" % (match.group(0), replacement)
+    for match in NUMBER.finditer(code):
+        value = int(match.group(1))
+        for changed in {value + 1, max(value - 1, 0)} - {value}:
+            new = line[:match.start()] + str(changed) + line[match.end():]
+            yield n, new, "%d -> %d" % (value, changed)
+
+
 def faults_of(lines):
     """(line index, new line, description) for every fault of a file."""
     for n, line in enumerate(lines):
         code = code_part(line)
         if not code.strip():
             continue
-        for pattern, replacement in SWAPS:
-            for match in re.finditer(pattern, code):
-                new = line[:match.start()] + replacement + line[match.end():]
-                yield n, new, "%r -> %r" % (match.group(0), replacement)
-        for match in NUMBER.finditer(code):
-            value = int(match.group(1))
-            for changed in {value + 1, max(value - 1, 0)} - {value}:
-                new = line[:match.start()] + str(changed) + line[match.end():]
-                yield n, new, "%d -> %d" % (value, changed)
+        yield from line_faults(n, line, code, SWAPS)
         if not BLOCK_WORDS.search(code) and re.search(r"=|\w\(", code):
             yield n, "", "statement deleted"
 
@@ -104,15 +109,7 @@ def native_faults_of(lines):
         code = code_part(line, "//")
         if not code.strip() or NATIVE_SKIP.search(line):
             continue
-        for pattern, replacement in NATIVE_SWAPS:
-            for match in re.finditer(pattern, code):
-                new = line[:match.start()] + replacement + line[match.end():]
-                yield n, new, "%r -> %r" % (match.group(0), replacement)
-        for match in NUMBER.finditer(code):
-            value = int(match.group(1))
-            for changed in {value + 1, max(value - 1, 0)} - {value}:
-                new = line[:match.start()] + str(changed) + line[match.end():]
-                yield n, new, "%d -> %d" % (value, changed)
+        yield from line_faults(n, line, code, NATIVE_SWAPS)
         if NATIVE_STATEMENT.search(code) and not re.search(r"\breturn\b|^\s*(const |auto |int |bool )", code):
             yield n, "", "statement deleted"
 

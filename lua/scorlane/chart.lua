@@ -11,7 +11,7 @@ local toUtf8 = require("scorlane.utf8")
 local readSongIni = require("scorlane.chart.songini")
 local settleOptions = require("scorlane.chart.options")
 local TempoMap = require("scorlane.chart.tempomap")
-local pairNotes = require("scorlane.chart.pairing")
+local pairing = require("scorlane.chart.pairing")
 local readFrets = require("scorlane.chart.frets")
 
 local FIVE_FRET = {
@@ -127,7 +127,7 @@ local function readChart(scorlane, source, ini, options, bytes)
     if key == "other" then
       if trackName:upper() == "EVENTS" then chart.texts, chart.sections = readEvents(track, tempo) end
     elseif key then
-      chart.parts[key] = readFrets(pairNotes(track, trackWarn), {
+      chart.parts[key] = readFrets(pairing.pair(track, trackWarn), {
         track = track, options = settled, tempo = tempo, warn = trackWarn, name = key })
     elseif number > 1 or #events == 1 then
       unknown[#unknown + 1] = { track = track, label = label, unnamed = unnamed, warn = trackWarn }
@@ -141,14 +141,10 @@ local function readChart(scorlane, source, ini, options, bytes)
     -- An old Frets-on-Fire chart: the notes of every such track, as guitar.
     local notes, texts = {}, {}
     for _, entry in ipairs(unknown) do
-      for _, note in ipairs(pairNotes(entry.track, entry.warn)) do notes[#notes + 1] = note end
+      for _, note in ipairs(pairing.pair(entry.track, entry.warn)) do notes[#notes + 1] = note end
       for _, event in ipairs(entry.track) do texts[#texts + 1] = event end
     end
-    table.sort(notes, function(a, b)
-      if a.tick ~= b.tick then return a.tick < b.tick end
-      if a.key ~= b.key then return a.key < b.key end
-      return a.channel < b.channel
-    end)
+    pairing.sort(notes)
     chart.parts.guitar = readFrets(notes, { track = texts, options = settled, tempo = tempo,
                                             warn = function(message) warn("guitar: " .. message) end,
                                             name = "guitar" })

@@ -3,9 +3,21 @@
 -- note-off (or a note-on of velocity 0) closes it. What has no partner is left
 -- out with a warning.
 
+local P = {}
+
+--- Sorts paired notes by their start, then key, then channel.
+function P.sort(notes)
+  table.sort(notes, function(a, b)
+    if a.tick ~= b.tick then return a.tick < b.tick end
+    if a.key ~= b.key then return a.key < b.key end
+    return a.channel < b.channel
+  end)
+  return notes
+end
+
 --- Notes { key, channel, velocity, tick, length } in the order they start
 -- (then by key), and `warn(message)` called for each unpaired event.
-local function pairNotes(track, warn)
+function P.pair(track, warn)
   local open, notes = {}, {}
   for _, event in ipairs(track) do
     local kind = event.kind
@@ -38,12 +50,7 @@ local function pairNotes(track, warn)
       warn(string.format("note %d at tick %d has no end: left out", note.key, note.tick))
     end
   end
-  table.sort(paired, function(a, b)
-    if a.tick ~= b.tick then return a.tick < b.tick end
-    if a.key ~= b.key then return a.key < b.key end
-    return a.channel < b.channel
-  end)
-  return paired
+  return P.sort(paired)
 end
 
-return pairNotes
+return P
