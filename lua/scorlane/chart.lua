@@ -13,20 +13,41 @@ local settleOptions = require("scorlane.chart.options")
 local TempoMap = require("scorlane.chart.tempomap")
 local pairing = require("scorlane.chart.pairing")
 local readFrets = require("scorlane.chart.frets")
+local readDrums = require("scorlane.chart.drums")
+local readVocals = require("scorlane.chart.vocals")
+local readProKeys = require("scorlane.chart.prokeys")
+local beats = require("scorlane.chart.beats")
 
-local FIVE_FRET = {
-  ["PART GUITAR"] = "guitar", ["T1 GEMS"] = "guitar", ["PART GUITAR COOP"] = "guitarcoop",
-  ["PART BASS"] = "bass", ["PART RHYTHM"] = "rhythm", ["PART KEYS"] = "keys",
+-- The tracks read, by name: what each holds and where it goes.
+local TRACKS = {
+  ["PART GUITAR"] = { read = "frets", part = "guitar" },
+  ["T1 GEMS"] = { read = "frets", part = "guitar" },
+  ["PART GUITAR COOP"] = { read = "frets", part = "guitarcoop" },
+  ["PART BASS"] = { read = "frets", part = "bass" },
+  ["PART RHYTHM"] = { read = "frets", part = "rhythm" },
+  ["PART KEYS"] = { read = "frets", part = "keys" },
+  ["PART GUITAR GHL"] = { read = "frets", part = "guitarghl", layout = "six" },
+  ["PART BASS GHL"] = { read = "frets", part = "bassghl", layout = "six" },
+  ["PART RHYTHM GHL"] = { read = "frets", part = "rhythmghl", layout = "six" },
+  ["PART GUITAR COOP GHL"] = { read = "frets", part = "guitarcoopghl", layout = "six" },
+  ["PART KEYS GHL"] = { read = "frets", part = "keysghl", layout = "six" },
+  ["PART DRUMS"] = { read = "drums", part = "drums" },
+  ["PART DRUM"] = { read = "drums", part = "drums" },
+  ["PART REAL_DRUMS_PS"] = { read = "drums", part = "drums" },
+  ["PART VOCALS"] = { read = "vocals", part = "vocals" },
+  ["HARM1"] = { read = "harmony", harmony = 1 }, ["PART HARM1"] = { read = "harmony", harmony = 1 },
+  ["HARM2"] = { read = "harmony", harmony = 2 }, ["PART HARM2"] = { read = "harmony", harmony = 2 },
+  ["HARM3"] = { read = "harmony", harmony = 3 }, ["PART HARM3"] = { read = "harmony", harmony = 3 },
+  ["PART REAL_KEYS_X"] = { read = "prokeys", difficulty = "expert" },
+  ["PART REAL_KEYS_H"] = { read = "prokeys", difficulty = "hard" },
+  ["PART REAL_KEYS_M"] = { read = "prokeys", difficulty = "medium" },
+  ["PART REAL_KEYS_E"] = { read = "prokeys", difficulty = "easy" },
+  ["EVENTS"] = { read = "events" },
+  ["BEAT"] = { read = "beat" },
 }
--- Names of tracks a chart may hold that carry no notes to play here.
+-- Names of tracks a chart may hold that carry nothing to play here.
 local OTHER = {
-  ["EVENTS"] = true, ["BEAT"] = true, ["VENUE"] = true, ["PART VOCALS"] = true,
-  ["HARM1"] = true, ["HARM2"] = true, ["HARM3"] = true, ["PART HARM1"] = true,
-  ["PART HARM2"] = true, ["PART HARM3"] = true, ["PART DRUMS"] = true, ["PART DRUM"] = true,
-  ["PART REAL_DRUMS_PS"] = true, ["PART GUITAR GHL"] = true, ["PART BASS GHL"] = true,
-  ["PART RHYTHM GHL"] = true, ["PART GUITAR COOP GHL"] = true, ["PART KEYS GHL"] = true,
-  ["PART REAL_KEYS_X"] = true, ["PART REAL_KEYS_H"] = true, ["PART REAL_KEYS_M"] = true,
-  ["PART REAL_KEYS_E"] = true, ["PART REAL_GUITAR"] = true, ["PART REAL_GUITAR_22"] = true,
+  ["VENUE"] = true, ["PART REAL_GUITAR"] = true, ["PART REAL_GUITAR_22"] = true,
   ["PART REAL_BASS"] = true, ["PART REAL_BASS_22"] = true, ["PART KEYS_ANIM_RH"] = true,
   ["PART KEYS_ANIM_LH"] = true, ["PART DANCE"] = true, ["PART KARAOKE"] = true,
 }
@@ -41,15 +62,15 @@ local function namesOf(track)
   return names
 end
 
--- The part key and name of a track, "other" for a known track of no part
--- here, or nil for an unknown one (old charts name their guitar track
--- "notes", "Click", "Midi Out", "Sampler (MIDI)" and more, or not at all);
--- `unnamed` true for a track with no name.
+-- What a track is (a TRACKS entry, or "other" for a known track of nothing
+-- to play) and its name; nil for an unknown one (old charts name their
+-- guitar track "notes", "Click", "Midi Out", "Sampler (MIDI)" and more, or
+-- not at all), with `unnamed` true for a track with no name.
 local function classify(track)
   local names = namesOf(track)
   for _, name in ipairs(names) do
     local upper = name:upper()
-    if FIVE_FRET[upper] then return FIVE_FRET[upper], name end
+    if TRACKS[upper] then return TRACKS[upper], name end
     if OTHER[upper] then return "other", name end
   end
   return nil, names[#names], #names == 0
@@ -119,18 +140,51 @@ local function readChart(scorlane, source, ini, options, bytes)
                   texts = {}, sections = {}, options = settled }
   local function warn(message) chart.warnings[#chart.warnings + 1] = message end
   -- Tracks of no known name: an old chart's guitar, where no part is named.
-  local unknown = {}
+  local unknown, harmonies, beatNotes = {}, {}, nil
+  local last = 0
   for number, track in ipairs(events) do
-    local key, trackName, unnamed = classify(track)
+    local what, trackName, unnamed = classify(track)
     local label = string.format("track %d (%s)", number, trackName or "no name")
-    local trackWarn = function(message) warn(label .. ": " .. message) end
-    if key == "other" then
-      if trackName:upper() == "EVENTS" then chart.texts, chart.sections = readEvents(track, tempo) end
-    elseif key then
-      chart.parts[key] = readFrets(pairing.pair(track, trackWarn), {
-        track = track, options = settled, tempo = tempo, warn = trackWarn, name = key })
-    elseif number > 1 or #events == 1 then
-      unknown[#unknown + 1] = { track = track, label = label, unnamed = unnamed, warn = trackWarn }
+    local context = { track = track, options = settled, tempo = tempo, settings = settings,
+                      warn = function(message) warn(label .. ": " .. message) end }
+    if #track > 0 and track[#track].time > last then last = track[#track].time end
+    if what == nil then
+      if number > 1 or #events == 1 then
+        unknown[#unknown + 1] = { track = track, label = label, unnamed = unnamed, context = context }
+      end
+    elseif what ~= "other" then
+      local read = what.read
+      if read == "events" then
+        chart.texts, chart.sections = readEvents(track, tempo)
+      elseif read == "beat" then
+        beatNotes = pairing.pair(track, context.warn)
+      elseif read == "harmony" then
+        harmonies[what.harmony] = { notes = pairing.pair(track, context.warn), context = context }
+      else
+        local notes = pairing.pair(track, context.warn)
+        context.name, context.layout = what.part, what.layout
+        if read == "frets" then
+          chart.parts[what.part] = readFrets(notes, context)
+        elseif read == "drums" then
+          chart.parts.drums = readDrums(notes, context)
+        elseif read == "vocals" then
+          chart.parts.vocals = readVocals(notes, context)
+        elseif read == "prokeys" then
+          chart.parts.prokeys = chart.parts.prokeys or {}
+          chart.parts.prokeys[what.difficulty] = readProKeys(notes, context)
+        end
+      end
+    end
+  end
+  -- HARM1's phrases and star power hold for all three harmonies.
+  local shared
+  for h = 1, 3 do
+    local harmony = harmonies[h]
+    if harmony then
+      chart.parts.harmonies = chart.parts.harmonies or {}
+      local spans
+      chart.parts.harmonies[h], spans = readVocals(harmony.notes, harmony.context, shared)
+      if h == 1 then shared = spans end
     end
   end
   if next(chart.parts) then
@@ -139,16 +193,18 @@ local function readChart(scorlane, source, ini, options, bytes)
     end
   elseif #unknown > 0 then
     -- An old Frets-on-Fire chart: the notes of every such track, as guitar.
-    local notes, texts = {}, {}
+    local notes, trackEvents = {}, {}
     for _, entry in ipairs(unknown) do
-      for _, note in ipairs(pairing.pair(entry.track, entry.warn)) do notes[#notes + 1] = note end
-      for _, event in ipairs(entry.track) do texts[#texts + 1] = event end
+      for _, note in ipairs(pairing.pair(entry.track, entry.context.warn)) do notes[#notes + 1] = note end
+      for _, event in ipairs(entry.track) do trackEvents[#trackEvents + 1] = event end
     end
     pairing.sort(notes)
-    chart.parts.guitar = readFrets(notes, { track = texts, options = settled, tempo = tempo,
-                                            warn = function(message) warn("guitar: " .. message) end,
-                                            name = "guitar" })
+    chart.parts.guitar = readFrets(notes, {
+      track = trackEvents, options = settled, tempo = tempo, settings = settings, name = "guitar",
+      warn = function(message) warn("guitar: " .. message) end })
   end
+  chart.beats = beatNotes and beats.fromBeatTrack(beatNotes, tempo)
+                or beats.fromMeters(events, resolution, tempo, last)
   return chart
 end
 

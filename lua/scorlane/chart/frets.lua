@@ -1,32 +1,39 @@
--- A 5-fret part (guitar, bass, rhythm, co-op, keys): its notes per difficulty,
--- each a chord of lanes at one tick with its kind (strum, hopo or tap), open
--- or not, sustain, star power and solo.
+-- A fretted part: its notes per difficulty, each a chord of lanes at one tick
+-- with its kind (strum, hopo or tap), open or not, sustain, star power and
+-- solo. Two layouts of keys:
 --
--- Per difficulty a base key B (Easy 60, Medium 72, Hard 84, Expert 96): B to
--- B+4 the frets green to orange (lanes 1-5), B+5 forced HOPO, B+6 forced
--- strum, B-1 an open note (lane 0) where the track holds [ENHANCED_OPENS].
+-- 5-fret (guitar, bass, rhythm, co-op, keys): per difficulty a base key B
+-- (Easy 60, Medium 72, Hard 84, Expert 96); B to B+4 the frets green to
+-- orange (lanes 1-5), B+5 forced HOPO, B+6 forced strum, B-1 an open note
+-- (lane 0) where the track holds [ENHANCED_OPENS].
+-- 6-fret (the GHL parts): B is 58, 70, 82, 94; B an open note (lane 0), B+1
+-- to B+3 white 1-3 (lanes 1-3), B+4 to B+6 black 1-3 (lanes 4-6), B+7 forced
+-- HOPO, B+8 forced strum.
+--
 -- For all difficulties: 116 star power, 103 solo (or star power, see
 -- options), 104 tap. The kind is decided in this order: natural HOPOs, then
 -- the forcing markers, then taps, which win; a tap on an open note is a HOPO.
 
 local Spans = require("scorlane.chart.spans")
 local readSysexPhrases = require("scorlane.chart.sysexphrases")
+local texts = require("scorlane.chart.texts")
+local phrases = require("scorlane.chart.phrases")
 
 local DIFFICULTIES = { "easy", "medium", "hard", "expert" }
-local BASES = { 60, 72, 84, 96 }
-local STAR_POWER, SOLO, TAP = 116, 103, 104
+local TAP = 104
 
--- Whether the track holds a text naming `event` ("[ENHANCED_OPENS]", the
--- brackets optional).
-local function hasTextEvent(track, event)
-  for _, e in ipairs(track) do
-    if (e.kind == "text" or e.kind == "marker" or e.kind == "lyric")
-        and e.text:match("^%s*%[?%s*(.-)%s*%]?%s*$") == event then
-      return true
-    end
-  end
-  return false
-end
+local LAYOUTS = {
+  five = { bases = { 60, 72, 84, 96 }, hopo = 5, strum = 6, sysexOpens = true,
+           -- The lane of a key `offset` from the base; nil for none.
+           lane = function(offset, opens)
+             if offset >= 0 and offset <= 4 then return offset + 1 end
+             if offset == -1 and opens then return 0 end
+           end },
+  six = { bases = { 58, 70, 82, 94 }, hopo = 7, strum = 8, sysexOpens = false,
+          lane = function(offset)
+            if offset >= 0 and offset <= 6 then return offset end
+          end },
+}
 
 -- Whether `lanes` (a sorted list) holds `lane`.
 local function holds(lanes, lane)
@@ -37,12 +44,11 @@ end
 -- The gems of one difficulty gathered into chords by tick (and, with
 -- `snap` > 0, gems up to `snap` ticks after a chord's first one into it).
 -- A lane twice at one tick keeps its longest.
-local function chords(notes, base, opens, snap)
+local function chords(notes, base, layout, opens, snap)
   local list, chord = {}, nil
   for _, note in ipairs(notes) do
-    local lane = note.key - base + 1
-    if note.key == base - 1 and opens then lane = 0 end
-    if lane >= 0 and lane <= 5 and (lane > 0 or opens) then
+    local lane = layout.lane(note.key - base, opens)
+    if lane then
       if not chord or note.tick > chord.tick + snap then
         chord = { tick = note.tick, lanes = {}, lengths = {}, velocity = note.velocity,
                   channel = note.channel }
@@ -83,32 +89,24 @@ end
 
 --- The notes of each difficulty of the track's paired `notes` (pairing.lua),
 -- its star power and solo phrases, as a part table. `context` holds the
--- track, the resolution, the tempo map, the options as settled and `warn`.
+-- track, the tempo map, the options as settled, `warn`, the part's `name` and
+-- its `layout` ("five" or "six").
 local function readFrets(notes, context)
   local track, options, tempo, warn = context.track, context.options, context.tempo, context.warn
-  local opens = hasTextEvent(track, "ENHANCED_OPENS")
+  local layout = LAYOUTS[context.layout or "five"]
+  local opens = texts.has(track, "ENHANCED_OPENS")
   local sysex = readSysexPhrases(track, warn)
-  local has116 = false
-  for _, note in ipairs(notes) do if note.key == STAR_POWER then has116 = true break end end
-  local starKey = options.starPowerNote
-  if starKey == "auto" then starKey = has116 and STAR_POWER or SOLO end
-  local starPower = Spans.ofKey(notes, starKey)
-  local solos = starKey == SOLO and Spans.new({}, {}) or Spans.ofKey(notes, SOLO)
+  local starPower, solos = phrases.starPowerAndSolos(notes, options.starPowerNote)
   local taps = Spans.ofKey(notes, TAP)
-  local part = { starpower = starPower:list(), solos = solos:list() }
-  for _, list in ipairs({ part.starpower, part.solos }) do
-    for _, phrase in ipairs(list) do
-      phrase.seconds = tempo:at(phrase.tick)
-      phrase.endSeconds = tempo:at(phrase.tick + phrase.length)
-    end
-  end
+  local part = { starpower = phrases.list(starPower, tempo), solos = phrases.list(solos, tempo) }
   for d, name in ipairs(DIFFICULTIES) do
-    local base = BASES[d]
-    local forcedHopo, forcedStrum = Spans.ofKey(notes, base + 5), Spans.ofKey(notes, base + 6)
-    local list = chords(notes, base, opens, options.chordSnap)
+    local base = layout.bases[d]
+    local forcedHopo = Spans.ofKey(notes, base + layout.hopo)
+    local forcedStrum = Spans.ofKey(notes, base + layout.strum)
+    local list = chords(notes, base, layout, opens, options.chordSnap)
     -- Green notes within an open phrase are open notes.
     for _, chord in ipairs(list) do
-      if sysex[d].open:covers(chord.tick) and chord.lanes[1] == 1 then
+      if layout.sysexOpens and sysex[d].open:covers(chord.tick) and chord.lanes[1] == 1 then
         chord.lanes[1], chord.lengths[0], chord.lengths[1] = 0, chord.lengths[1], nil
         table.sort(chord.lanes)
       end

@@ -13,7 +13,7 @@ function S.new(starts, ends, inclusive)
   local from, to = {}, {}
   for _, i in ipairs(order) do
     local n = #from
-    if n > 0 and starts[i] <= to[n] then
+    if n > 0 and starts[i] < to[n] then
       if ends[i] > to[n] then to[n] = ends[i] end
     else
       from[n + 1], to[n + 1] = starts[i], ends[i]
