@@ -1,6 +1,10 @@
 -- A chart's beat lines: from its BEAT track (12 a measure, 13 a beat), or,
 -- where it has none, from its time signatures up to the last tick it uses.
 
+-- Lines made from meters stop here: a damaged file's last event may stand
+-- billions of ticks away, or its meter have beats shorter than a tick.
+local MOST_LINES = 1000000
+
 --- Lines { tick, seconds, measure } from the BEAT track's paired `notes`.
 local function fromBeatTrack(notes, tempo)
   local lines = {}
@@ -13,7 +17,8 @@ local function fromBeatTrack(notes, tempo)
 end
 
 --- Lines from the time signatures of the first track of `events`, at
--- `resolution`, up to `last` (a tick).
+-- `resolution`, up to `last` (a tick), a million at most; beats are a tick
+-- long at least.
 local function fromMeters(events, resolution, tempo, last)
   local meters = {}
   for _, event in ipairs(events[1] or {}) do
@@ -23,10 +28,13 @@ local function fromMeters(events, resolution, tempo, last)
   end
   local lines = {}
   local tick, index, numerator, beatTicks, beat = 0, 1, 4, resolution, 0
-  while tick <= last do
+  while tick <= last and #lines < MOST_LINES do
     local meter = meters[index]
     while meter and meter.time <= tick do  -- a meter starts a new measure
       numerator, beatTicks, beat = meter.numerator, resolution * 4 / meter.denominator, 0
+      -- Whole ticks stay integers under Lua 5.3 and later.
+      if beatTicks % 1 == 0 then beatTicks = math.floor(beatTicks) end
+      if beatTicks < 1 then beatTicks = 1 end
       index = index + 1
       meter = meters[index]
     end
