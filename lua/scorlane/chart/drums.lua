@@ -40,13 +40,9 @@ local function kindOf(notes, settings)
   local function off(key) return settings[key] == "0" or settings[key] == "false" end
   if on("five_lane_drums") then return "fivelane" end
   if on("pro_drums") then return "pro" end
-  local toms, five = false, false
-  for _, note in ipairs(notes) do
-    if note.key >= 110 and note.key <= 112 then toms = true end
-    for _, base in ipairs(BASES) do
-      if note.key == base + 5 then five = true end
-    end
-  end
+  local byKey, toms, five = notes.byKey, false, false
+  for _, key in pairs(TOMS) do toms = toms or byKey[key] ~= nil end
+  for _, base in ipairs(BASES) do five = five or byKey[base + 5] ~= nil end
   if toms and not off("pro_drums") then return "pro" end
   if five and not off("five_lane_drums") then return "fivelane" end
   return "fourlane"
@@ -80,8 +76,8 @@ end
 -- Roll spans for difficulty d of marker `key`.
 local function rollSpans(notes, key, d)
   local starts, ends = {}, {}
-  for _, note in ipairs(notes) do
-    if note.key == key and rollHolds(note.velocity, d) then
+  for _, note in ipairs(notes.byKey[key] or {}) do
+    if rollHolds(note.velocity, d) then
       starts[#starts + 1], ends[#ends + 1] = note.tick, note.tick + note.length
     end
   end
@@ -99,8 +95,8 @@ local function readDrums(notes, context)
   local toms = {}
   for lane, key in pairs(TOMS) do toms[lane] = Spans.ofKey(notes, key) end
   local fillStarts, fillEnds = {}, {}
-  for _, note in ipairs(notes) do
-    if note.key >= 120 and note.key <= 124 then
+  for key = 120, 124 do
+    for _, note in ipairs(notes.byKey[key] or {}) do
       fillStarts[#fillStarts + 1], fillEnds[#fillEnds + 1] = note.tick, note.tick + note.length
     end
   end

@@ -5,18 +5,37 @@
 
 local P = {}
 
---- Sorts paired notes by their start, then key, then channel.
+--- Gives the list of notes its index by key: notes.byKey[key] lists that
+-- key's notes in order, so that a marker's spans are found without a walk
+-- over every note.
+function P.index(notes)
+  local byKey = {}
+  for _, note in ipairs(notes) do
+    local list = byKey[note.key]
+    if not list then
+      list = {}
+      byKey[note.key] = list
+    end
+    list[#list + 1] = note
+  end
+  notes.byKey = byKey
+  return notes
+end
+
+--- Puts paired notes of several tracks in the order they start (then by
+-- key, then channel), and indexes them.
 function P.sort(notes)
   table.sort(notes, function(a, b)
     if a.tick ~= b.tick then return a.tick < b.tick end
     if a.key ~= b.key then return a.key < b.key end
     return a.channel < b.channel
   end)
-  return notes
+  return P.index(notes)
 end
 
 --- Notes { key, channel, velocity, tick, length } in the order they start
--- (then by key), and `warn(message)` called for each unpaired event.
+-- (a track's own order at one tick), indexed by key (P.index); `warn(message)`
+-- is called for each unpaired event.
 function P.pair(track, warn)
   local open, notes = {}, {}
   for _, event in ipairs(track) do
@@ -50,7 +69,7 @@ function P.pair(track, warn)
       warn(string.format("note %d at tick %d has no end: left out", note.key, note.tick))
     end
   end
-  return P.sort(paired)
+  return P.index(paired)
 end
 
 return P

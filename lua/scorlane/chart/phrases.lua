@@ -22,12 +22,7 @@ end
 -- solos on 103 unless it is star power.
 function P.starPowerAndSolos(notes, starPowerNote)
   local key = starPowerNote
-  if key == "auto" then
-    key = SOLO
-    for _, note in ipairs(notes) do
-      if note.key == STAR_POWER then key = STAR_POWER break end
-    end
-  end
+  if key == "auto" then key = notes.byKey[STAR_POWER] and STAR_POWER or SOLO end
   local solos = key == SOLO and Spans.new({}, {}) or Spans.ofKey(notes, SOLO)
   return Spans.ofKey(notes, key), solos
 end

@@ -22,13 +22,13 @@ function S.new(starts, ends, inclusive)
   return setmetatable({ from = from, to = to, inclusive = inclusive or false }, S)
 end
 
---- Spans of the paired notes of `key` (pairing.lua's notes).
+local NONE = {}
+
+--- Spans of the paired notes of `key` (pairing.lua's notes, indexed by key).
 function S.ofKey(notes, key, inclusive)
   local starts, ends = {}, {}
-  for _, note in ipairs(notes) do
-    if note.key == key then
-      starts[#starts + 1], ends[#ends + 1] = note.tick, note.tick + note.length
-    end
+  for i, note in ipairs(notes.byKey[key] or NONE) do
+    starts[i], ends[i] = note.tick, note.tick + note.length
   end
   return S.new(starts, ends, inclusive)
 end

@@ -58,8 +58,8 @@ local function readVocals(notes, context, shared)
   local track, tempo = context.track, context.tempo
   local phraseSpans = shared and shared.phrases or (function()
     local starts, ends = {}, {}
-    for _, note in ipairs(notes) do
-      if note.key == PHRASE or note.key == PHRASE2 then
+    for _, key in ipairs({ PHRASE, PHRASE2 }) do
+      for _, note in ipairs(notes.byKey[key] or {}) do
         starts[#starts + 1], ends[#ends + 1] = note.tick, note.tick + note.length
       end
     end
