@@ -66,6 +66,13 @@ for interpreter in $interpreters; do
   "$interpreter" bench/helpers_bench.lua lua build-bench 3 songs="$song_list" | tail -n +2
 done | tee build-bench/helpers.txt
 
+echo
+echo "Charts: scorlane.chart of events in hand against the load and the events of the same files"
+for interpreter in $interpreters; do
+  "$interpreter" bench/chart_bench.lua lua build-bench 5 /usr/share/games/fretsonfire \
+    | if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
+done | tee build-bench/charts.txt
+
 if [ "$peers" = yes ]; then
   echo
   echo "Peers, same files, equal work (notes paired with start and end, tempo map, bends)"
