@@ -198,7 +198,8 @@ local function readChart(scorlane, source, ini, options, bytes)
       for _, note in ipairs(pairing.pair(entry.track, entry.context.warn)) do notes[#notes + 1] = note end
       for _, event in ipairs(entry.track) do trackEvents[#trackEvents + 1] = event end
     end
-    pairing.sort(notes)
+    -- One track's notes are in order already; several are put in order.
+    if #unknown > 1 then pairing.sort(notes) else pairing.index(notes) end
     chart.parts.guitar = readFrets(notes, {
       track = trackEvents, options = settled, tempo = tempo, settings = settings, name = "guitar",
       warn = function(message) warn("guitar: " .. message) end })

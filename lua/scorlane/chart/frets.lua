@@ -45,9 +45,11 @@ end
 -- `snap` > 0, gems up to `snap` ticks after a chord's first one into it).
 -- A lane twice at one tick keeps its longest.
 local function chords(notes, base, layout, opens, snap)
+  local laneOfKey = {}
+  for offset = -1, 8 do laneOfKey[base + offset] = layout.lane(offset, opens) end
   local list, chord = {}, nil
   for _, note in ipairs(notes) do
-    local lane = layout.lane(note.key - base, opens)
+    local lane = laneOfKey[note.key]
     if lane then
       if not chord or note.tick > chord.tick + snap then
         chord = { tick = note.tick, lanes = {}, lengths = {}, velocity = note.velocity,

@@ -15,7 +15,7 @@ end
 --- Whether the track holds the text `name` ("ENHANCED_OPENS"; brackets optional).
 function T.has(track, name)
   for _, event in ipairs(track) do
-    if T.inner(event) == name then return true end
+    if TEXT_KINDS[event.kind] and T.inner(event) == name then return true end
   end
   return false
 end
