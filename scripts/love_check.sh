@@ -23,11 +23,11 @@ cp "$build/scorlane/core.so" "$work/game/scorlane/"
 cat "$(command -v love)" "$work/game/falling-notes.love" >"$work/game/falling-notes"
 chmod +x "$work/game/falling-notes"
 
-# The game runs without an audio device; software rendering needs no GPU.
+# The game runs with OpenAL's null device (no sound card); software rendering needs no GPU.
 run_game() {  # shots folder, command...
   local shots=$1 status=0
   shift
-  (cd "$work/elsewhere" && LIBGL_ALWAYS_SOFTWARE=1 timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" \
+  (cd "$work/elsewhere" && ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" \
     "$@" --check "$shots") >"$work/log" 2>&1 || status=$?
   grep -v "^AL lib\|Could not open device" "$work/log" || true
   [ "$status" -eq 0 ] && [ "$(ls "$shots" | wc -l)" -gt 0 ]

@@ -6,9 +6,15 @@
 -- after its last syllable), and the line below it the next one. Then the end
 -- of the song: the clock stops there. Then a song of Cyrillic, Greek and
 -- Japanese lyrics: its line is drawn as glyphs of the lyric font, with pixels
--- where the text is. Screenshots go to `folder` when given. Exits with 0 when
+-- where the text is. Then a chart in chart mode: played by script through its
+-- judge, a perfect run scores every note, a run of nothing none, and HOPOs
+-- fingered without strumming are hit; keys pressed as a player presses them
+-- hit their notes; a gem is drawn in its lane at its time. Screenshots go to
+-- `folder` when given. Exits with 0 when
 -- every check passes, 1 otherwise.
 local scorlane = require("scorlane")
+local Judge = require("judge")
+local autoplay = require("autoplay")
 
 local MARGIN_PIXELS = 6   -- no note starts or ends this close to the row checked
 local LINGER = 1.5        -- as the game: seconds a line stays after its last syllable
@@ -188,6 +194,110 @@ return function(game, args)
     game.now, game.paused = 0.6, true
   end, checkGlyphs }
 
+  -- A chart: expert guitar with a strum, a HOPO, a chord and a tap, and drums.
+  local function chartBytes()
+    local song = scorlane.builder(480)
+    song:track("TEMPO"):tempo(0, 120)
+    local guitar = song:track("PART GUITAR")
+    for _, n in ipairs({ { 960, 96 }, { 1080, 97 }, { 1920, 96 }, { 1920, 98 }, { 2880, 100 },
+                         { 3360, 99 }, { 3360, 104 } }) do
+      guitar:note(n[1], 0, n[2], 100, 60)
+    end
+    song:track("PART DRUMS"):note(960, 0, 96, 100, 30):note(1440, 0, 97, 100, 30)
+    return song:write()
+  end
+
+  local function checkChartPlay()
+    report(game.playChart(chartBytes(), "notes.mid"), "a chart plays in chart mode")
+    local mode = game.chart
+    local notes = mode.notes
+    local perfect = autoplay.perfect(Judge.new(notes, "frets"))
+    report(perfect.hits == #notes and perfect.score > 0,
+           string.format("a perfect run scores every note: %d of %d, score %d", perfect.hits, #notes, perfect.score))
+    local nothing = autoplay.nothing(Judge.new(notes, "frets"))
+    report(nothing.hits == 0 and nothing.score == 0,
+           string.format("a run of misses scores none: %d hits, score %d", nothing.hits, nothing.score))
+    local fingered = autoplay.perfect(Judge.new(notes, "frets"), true)
+    local hopos = 0
+    for _, note in ipairs(notes) do if note.kind == "hopo" then hopos = hopos + 1 end end
+    report(hopos > 0 and fingered.hits == #notes,
+           string.format("%d HOPO hit without strumming (%d of %d notes)", hopos, fingered.hits, #notes))
+    -- The keys, as a player presses them: fret A and strum on the first note,
+    -- fret S alone on the HOPO after it.
+    mode:restart()
+    mode.paused = true
+    mode.now = notes[1].seconds
+    love.keypressed("a")
+    love.keypressed("return")
+    love.keyreleased("a")
+    mode.now = notes[2].seconds
+    love.keypressed("s")
+    report(mode.judge.hits == 2 and mode.judge.streak == 2,
+           string.format("keys A, Return, then S alone hit a strum and a HOPO: %d hits", mode.judge.hits))
+    love.keyreleased("s")
+    -- Draw the chord 200 pixels above the hit line.
+    mode.now = notes[3].seconds - 200 / mode.PIXELS_PER_SECOND
+  end
+
+  local function checkChartScreen(image)
+    local mode = game.chart
+    local chord = mode.notes[3]
+    local y = mode.HIT_Y - 200
+    local found = {}
+    for lane = 1, 5 do
+      local r, g, b = image:getPixel(math.floor(mode:laneX(lane) + mode.LANE_WIDTH / 2), y)
+      local colour = mode.COLOURS[lane]
+      found[lane] = math.abs(r - colour[1]) < 0.05 and math.abs(g - colour[2]) < 0.05
+                    and math.abs(b - colour[3]) < 0.05
+    end
+    report(found[1] and found[3] and not found[2] and not found[4] and not found[5],
+           string.format("the chord of lanes %s is drawn in its lanes at its time",
+                         table.concat(chord.lanes, " and ")))
+    save(image, "check-chart")
+  end
+
+  steps[#steps + 1] = { checkChartPlay, checkChartScreen }
+
+  -- A chart folder with its stems, dropped as a player drops it (one of
+  -- Debian's Frets-on-Fire songs, when installed): the stems play, the clock
+  -- follows the audio, and a miss silences the guitar's stem.
+  local chartFolder = "/usr/share/games/fretsonfire/data/songs/sectoid/Feelings"
+  local function readChartFile(name)
+    local file = io.open(chartFolder .. "/" .. name, "rb")
+    if not file then return nil end
+    local bytes = file:read("*a")
+    file:close()
+    return bytes
+  end
+  if readChartFile("notes.mid") then
+    steps[#steps + 1] = { function()
+      -- What a drop of the folder does, read with plain io: LÖVE mounts only
+      -- a folder that was really dropped.
+      report(game.playChartFolder(readChartFile, "Feelings"), "a chart folder plays")
+      love.timer.sleep(0.6)
+      game.chart:update(0)
+    end, function(image)
+      local mode = game.chart
+      local master = mode:master()
+      if master and not master:isPlaying() then
+        -- LÖVE found no audio device (OpenAL's null device stands in: ALSOFT_DRIVERS=null).
+        print("SKIP no audio device: the stems do not play, the chart runs on the frame clock")
+        return
+      end
+      report(mode.stems.song ~= nil and mode.stems.guitar ~= nil and master:isPlaying(),
+             string.format("the dropped chart %q plays its stems (song %s, guitar %s)", mode.name,
+                           tostring(mode.stems.song ~= nil), tostring(mode.stems.guitar ~= nil)))
+      report(math.abs(mode.now - master:tell("seconds")) < 0.05 and mode.now > 0.3,
+             string.format("the clock follows the audio: %.3f s drawn, %.3f s heard", mode.now,
+                           master:tell("seconds")))
+      mode.judge:update(mode.notes[1].seconds + 1)
+      report(mode.judge.misses > 0 and mode.stems.guitar:getVolume() == 0,
+             string.format("a miss silences the guitar's stem (volume %.1f)", mode.stems.guitar:getVolume()))
+      save(image, "check-chart-folder")
+      for _, source in pairs(mode.stems) do source:stop() end
+    end }
+  end
+
   local step, waiting = 0, false
   function love.update()
     if waiting then return end
@@ -197,11 +307,14 @@ return function(game, args)
       love.event.quit((failed == 0 and passed > 0) and 0 or 1)
       return
     end
-    steps[step][1]()
+    -- A step that raises fails the check, not the game.
+    local done, problem = pcall(steps[step][1])
+    if not done then report(false, "step " .. step .. " raised " .. tostring(problem)) end
     waiting = true
     local current = step
     love.graphics.captureScreenshot(function(image)
-      steps[current][2](image)
+      local checked, failure = pcall(steps[current][2], image)
+      if not checked then report(false, "step " .. current .. " raised " .. tostring(failure)) end
       waiting = false
     end)
   end

@@ -3,7 +3,8 @@ function love.conf(t)
   t.version = "11.4"
   t.window.title = "Scorlane: falling notes"
   t.window.width, t.window.height = 960, 640
-  -- The notes are drawn, not played: no audio device is needed.
-  t.modules.audio = false
-  t.modules.sound = false
+  -- A chart's stems play through LÖVE's audio; without a device LÖVE goes on
+  -- silently.
+  t.modules.audio = true
+  t.modules.sound = true
 end

@@ -7,6 +7,8 @@
 --                                  library beside the .love or the fused game)
 -- Space pauses, left/right seek, up/down change the speed, R restarts, E picks
 -- the lyrics' encoding; drop a .mid or .kar file on the window to play it.
+-- Drop a chart (a folder holding notes.mid, song.ini and its .ogg stems, or a
+-- notes.mid alone) to play it in chart mode (chartmode.lua); Escape leaves it.
 
 -- The native library is looked for beside the game (the folder of the .love
 -- or of the fused executable), in the save folder, and in the repository's
@@ -17,6 +19,7 @@ require("scorlane.cpath").addFolders(love.filesystem.getSourceBaseDirectory(),
                                      love.filesystem.getSaveDirectory(), source .. "/../../build")
 local scorlane = require("scorlane")
 local fonts = require("fonts")
+local chartmode = require("chartmode")
 
 local WIDTH = 960                 -- the window's, set in conf.lua
 local BAND_BOTTOM = 112           -- the status and lyric band above the notes
@@ -140,6 +143,59 @@ local function play(bytes, name)
   return true
 end
 
+-- Plays the chart held in `bytes` (a notes.mid) in chart mode, with the text
+-- of its song.ini and its stems (name -> Source); on failure the song or
+-- chart playing goes on, and the reason shows.
+local function playChart(bytes, name, ini, stems)
+  local ok, chart, problem = pcall(scorlane.chartbytes, bytes, ini)
+  if not ok or not chart then
+    game.say(name .. ": " .. tostring(ok and problem or chart))
+    return false
+  end
+  local mode, why = chartmode.new(chart, (chart.settings.name and chart.settings.name ~= "")
+                                          and scorlane.utf8(chart.settings.name) or name, stems)
+  if not mode then
+    game.say(name .. ": " .. why)
+    return false
+  end
+  if game.chart then
+    for _, source in pairs(game.chart.stems) do source:stop() end
+  end
+  game.chart = mode
+  return true
+end
+
+-- Plays the chart of a folder whose files `read(name)` gives (their bytes, or
+-- nil): its notes.mid, song.ini and stems. Raises when it holds no notes.mid.
+local function playChartFolder(read, name)
+  local bytes = read("notes.mid")
+  if not bytes then error("holds no notes.mid", 0) end
+  local stems = {}
+  for _, stem in ipairs(chartmode.STEM_NAMES) do
+    for _, extension in ipairs({ ".ogg", ".mp3", ".wav" }) do
+      local data = not stems[stem] and love.audio and read(stem .. extension)
+      if data then
+        local made, source = pcall(love.audio.newSource,
+                                   love.filesystem.newFileData(data, stem .. extension), "stream")
+        if made then stems[stem] = source end
+      end
+    end
+  end
+  return playChart(bytes, name, read("song.ini"), stems)
+end
+
+-- A dropped folder: a chart when it holds notes.mid.
+function love.directorydropped(path)
+  local name = tostring(path):match("[^/\\]+$") or "dropped folder"
+  local ok, problem = pcall(function()
+    local mount = "dropped-" .. tostring(love.timer.getTime()):gsub("%.", "-")
+    if not love.filesystem.mount(path, mount) then error("cannot be opened", 0) end
+    playChartFolder(function(file) return love.filesystem.read(mount .. "/" .. file) end, name)
+    love.filesystem.unmount(path)
+  end)
+  if not ok then game.say(name .. ": " .. (tostring(problem):gsub("^[^:]*:%d+: ", ""))) end
+end
+
 function game.laneX(key)
   return GUTTER + (key - game.playing.low) * game.playing.laneWidth
 end
@@ -169,10 +225,23 @@ function game.advance(dt)
 end
 
 function love.update(dt)
-  game.advance(dt)
+  if game.chart then game.chart:update(dt) else game.advance(dt) end
+end
+
+function love.keyreleased(key)
+  if game.chart then game.chart:keyreleased(key) end
 end
 
 function love.keypressed(key)
+  if game.chart then
+    if key == "escape" then
+      for _, source in pairs(game.chart.stems) do source:stop() end
+      game.chart = nil
+    else
+      game.chart:keypressed(key)
+    end
+    return
+  end
   if key == "space" then game.paused = not game.paused
   elseif key == "left" then game.now, game.ended = math.max(0, game.now - 5), false
   elseif key == "right" and game.playing then game.now = math.min(game.now + 5, game.playing.ends)
@@ -197,7 +266,12 @@ function love.filedropped(file)
     local bytes = file:read()
     file:close()
     if type(bytes) ~= "string" then error("cannot be read", 0) end
-    play(bytes, name)
+    if name:lower() == "notes.mid" then
+      playChart(bytes, name)
+    elseif play(bytes, name) and game.chart then  -- a song: chart mode ends
+      for _, source in pairs(game.chart.stems) do source:stop() end
+      game.chart = nil
+    end
   end)
   if not ok then game.say(name .. ": " .. (tostring(problem):gsub("^[^:]*:%d+: ", ""))) end
 end
@@ -338,7 +412,9 @@ end
 
 function love.draw()
   local playing = game.playing
-  if playing then
+  if game.chart then
+    game.chart:draw(game.smallFont)
+  elseif playing then
     drawLanes(playing)
     drawBarLines(playing)
     drawNotes(playing)
@@ -355,3 +431,4 @@ end
 -- What the check mode (check.lua, `--check`) measures the screen by.
 game.HIT_Y, game.PIXELS_PER_SECOND, game.CHANNEL_COLOURS = HIT_Y, PIXELS_PER_SECOND, CHANNEL_COLOURS
 game.BAND_BOTTOM, game.KEYBOARD_Y, game.play = BAND_BOTTOM, KEYBOARD_Y, play
+game.playChart, game.playChartFolder = playChart, playChartFolder
