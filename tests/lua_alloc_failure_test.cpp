@@ -27,13 +27,18 @@ struct Budget {
   long failFrom = -1;  // -1: never fail
 };
 
-void* FailingAlloc(void* ud, void* ptr, size_t, size_t newSize) {
+// Fails every allocation from the budget's point on, but never a block that
+// shrinks: Lua assumes an allocator never fails when the old size is at least
+// the new one (its collector shrinks tables and stacks where no error may
+// be raised), and no real allocator does.
+void* FailingAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize) {
   Budget* budget = static_cast<Budget*>(ud);
   if (newSize == 0) {
     std::free(ptr);
     return nullptr;
   }
-  if (budget->failFrom >= 0 && budget->allocations++ >= budget->failFrom) return nullptr;
+  const bool shrinks = ptr != nullptr && oldSize >= newSize;
+  if (!shrinks && budget->failFrom >= 0 && budget->allocations++ >= budget->failFrom) return nullptr;
   return std::realloc(ptr, newSize);
 }
 
