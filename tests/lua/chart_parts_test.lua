@@ -167,4 +167,13 @@ do
          { chart.beats[2].tick, chart.beats[2].measure, chart.beats[2].seconds } })
 end
 
+do  -- A chart timed in frames: 25 frames of 40 ticks a second.
+  local song = scorlane.builder(480)
+  song:track()
+  song:track("PART GUITAR"):note(500, 0, 96, 100, 60)
+  local events = assert(scorlane.eventsbytes(song:write()))
+  events.header = { format = 1, trackcount = 2, division = 0xE728, fps = 25, ticksperframe = 40 }
+  same("seconds of a time code", 0.5, scorlane.chart(events).parts.guitar.expert[1].seconds)
+end
+
 F.finish()

@@ -5,8 +5,15 @@ local M = {}
 M.__index = M
 
 --- The tempo map of `events` (scorlane.events' lists) at `resolution` ticks
--- per quarter note. Tempo changes at one tick: the last one holds.
+-- per quarter note. Tempo changes at one tick: the last one holds. A file
+-- timed in frames (a header with `fps` and `ticksperframe`) has no tempo:
+-- its ticks are fixed fractions of a second (29 frames per second are 29.97).
 function M.new(events, resolution)
+  local header = events.header or {}
+  if not header.resolution and header.fps and (header.ticksperframe or 0) > 0 then
+    local fps = header.fps == 29 and 30000 / 1001 or header.fps
+    return setmetatable({ ticks = { 0 }, seconds = { 0 }, rates = { 1 / (fps * header.ticksperframe) } }, M)
+  end
   local perTick = 0.5 / resolution  -- 120 bpm until the first tempo
   local ticks, seconds, rates = { 0 }, { 0 }, { perTick }
   for _, event in ipairs(events[1] or {}) do
