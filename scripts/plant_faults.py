@@ -3,6 +3,7 @@
 Lua-level tests after each: a fault that no test notices is a gap in the tests.
 
   scripts/plant_faults.py [--build build] [--only notes.lua] [--jobs 2] [--list]
+                          [--tests chart_test.lua,chart_parts_test.lua]
   scripts/plant_faults.py --native binding/event_columns.cpp [--build build] [--list]
 
 With --native, the faults go into that C++ source of the native code instead,
@@ -156,10 +157,10 @@ def compiles(path):
     return subprocess.run(["luac5.1", "-p", path], capture_output=True).returncode == 0
 
 
-def tests_pass(lua_dir, native_dir, scripts=TEST_SCRIPTS):
+def tests_pass(lua_dir, native_dir, scripts=None):
     """Whether every Lua-level test passes under every interpreter."""
     for interpreter in INTERPRETERS:
-        for script, folder in scripts:
+        for script, folder in scripts or TEST_SCRIPTS:
             native = os.path.join(native_dir, folder) if folder else native_dir
             command = [interpreter, os.path.join(TESTS, script), lua_dir, native]
             try:
@@ -179,9 +180,17 @@ def main():
                         help="plant faults in this file of lua/ only (repeatable)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--list", action="store_true", help="list the faults, run nothing")
+    parser.add_argument("--tests", default="",
+                        help="run these test scripts only, comma-separated (chart_test.lua,...)")
     parser.add_argument("--native", action="append", default=[],
                         help="plant faults in this C++ source instead (repeatable), one at a time")
     args = parser.parse_args()
+    global TEST_SCRIPTS
+    if args.tests:
+        chosen = args.tests.split(",")
+        TEST_SCRIPTS = [entry for entry in TEST_SCRIPTS if entry[0] in chosen]
+        if not TEST_SCRIPTS:
+            sys.exit("no such test script: " + args.tests)
     if args.native:
         run_native(args)
         return
