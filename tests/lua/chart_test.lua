@@ -225,24 +225,31 @@ do
   same("song.ini's [song] keys in lower case", { name = "Song Title", artist = "Someone" },
        chart.settings)
 
-  local folder = os.tmpname()
-  os.remove(folder)
   local path = F.writeFile((function()
     local song = scorlane.builder(480)
     song:track()
     song:track("PART GUITAR"):note(0, 0, X, 100, 60)
     return song:write()
   end)())
+  -- A song.ini in the temporary folder beside the file, put back as it was.
   local ini = path:match("^(.*[/\\])") .. "song.ini"
-  local existed = io.open(ini, "rb")
-  if existed then existed:close() end
-  if not existed then
-    local f = assert(io.open(ini, "wb"))
-    f:write("[song]\nname = Beside\n")
+  local before = io.open(ini, "rb")
+  local previous = before and before:read("*a")
+  if before then before:close() end
+  local f = assert(io.open(ini, "wb"))
+  f:write("[song]\nname = Beside\n")
+  f:close()
+  local ok, besideChart = pcall(scorlane.chart, path)
+  if previous then
+    f = assert(io.open(ini, "wb"))
+    f:write(previous)
     f:close()
-    same("chart(path) reads the song.ini beside it", "Beside", scorlane.chart(path).settings.name)
+  else
     os.remove(ini)
   end
+  same("chart(path) reads the song.ini beside it", "Beside", ok and besideChart.settings.name)
+  same("chart(path, ini) reads the ini given instead", "Given",
+       scorlane.chart(path, "name = Given").settings.name)
   same("chart(events) of scorlane.events", 1, #scorlane.chart(scorlane.events(path)).parts.guitar.expert)
   local none, reason = scorlane.chart(F.missingFile)
   check("no chart of a missing file, and why", none == nil and reason:find("No such file", 1, true), reason)
@@ -251,6 +258,7 @@ do
     { function() scorlane.chart(42) end, "bad argument #1 to 'chart' (events or a path expected, got number)" },
     { function() scorlane.chartbytes({}) end, "bad argument #1 to 'chartbytes' (string expected, got table)" },
     { function() scorlane.chart({}, 5) end, "bad argument #2 to 'chart' (the text of a song.ini or nil expected, got number)" },
+    { function() scorlane.chart({}, nil, 5) end, "bad argument #3 to 'chart' (a table of options or nil expected, got number)" },
     { function() scorlane.chart({}, nil, { hopothreshold = 1 }) end, "bad argument #3 to 'chart' (unknown option 'hopothreshold')" },
     { function() scorlane.chart({}, nil, { chordSnap = "x" }) end, "bad argument #3 to 'chart' (option chordSnap is string, not a number)" },
   }
