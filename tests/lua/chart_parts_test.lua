@@ -149,6 +149,28 @@ do
          #chart.parts.prokeys.easy.notes })
 end
 
+do  -- Pro keys' markers and range shifts, each.
+  local song = scorlane.builder(480)
+  song:track()
+  local track = song:track("PART REAL_KEYS_X")
+  for i, key in ipairs({ 48, 60, 64, 67, 72 }) do track:note(i * 480, 0, key, 100, 158 + i) end
+  track:note(480, 0, 115, 100, 10):note(960, 0, 126, 100, 10):note(1440, 0, 127, 100, 10)
+  for i, shift in ipairs({ 0, 2, 4, 5, 7, 9, 1, 3 }) do track:note(i * 10, 0, shift, 100, 5) end
+  local expert = assert(scorlane.chartbytes(song:write())).parts.prokeys.expert
+  local marks = {}
+  for i, note in ipairs(expert.notes) do
+    marks[i] = note.sustain .. (note.solo and "s" or "") .. (note.glissando and "g" or "")
+               .. (note.trill and "t" or "") .. (note.starpower and "*" or "")
+  end
+  same("sustains from 160 ticks; solo 115, glissando 126, trill 127", { "0s", "160g", "161t", "162", "163" },
+       marks)
+  local lowest = {}
+  for i, range in ipairs(expert.ranges) do lowest[i] = range.lowest end
+  same("range shifts on notes 0, 2, 4, 5, 7 and 9 only", { 48, 50, 52, 53, 55, 57 }, lowest)
+  same("a solo phrase", { { tick = 480, length = 10, seconds = 0.5, endSeconds = 0.5 + 10 / 960 } },
+       expert.solos)
+end
+
 do
   local song = scorlane.builder(480)
   song:track():meter(0, 3, 4):meter(1440, 6, 8)
