@@ -116,20 +116,30 @@ def native_faults_of(lines):
             yield n, "", "statement deleted"
 
 
+def plan_of(root, relatives, faults):
+    """Every fault of the files (paths below `root`): (file, lines, line index, new line, what)."""
+    plan = []
+    for relative in relatives:
+        with open(os.path.join(root, relative)) as source:
+            lines = source.read().split("\n")
+        for n, new, what in faults(lines):
+            plan.append((relative, lines, n, new, what))
+    return plan
+
+
+def list_plan(plan):
+    for relative, lines, n, new, what in plan:
+        print("%s:%d: %s" % (relative, n + 1, what))
+    print("%d faults" % len(plan))
+
+
 def run_native(args):
     """Plants each fault of the --native files in place, rebuilds, runs the tests."""
     native = os.path.abspath(args.build)
     lua_root = os.path.join(ROOT, "lua")
-    plan = []
-    for relative in args.native:
-        with open(os.path.join(ROOT, relative)) as source:
-            lines = source.read().split("\n")
-        for n, new, what in native_faults_of(lines):
-            plan.append((relative, lines, n, new, what))
+    plan = plan_of(ROOT, args.native, native_faults_of)
     if args.list:
-        for relative, lines, n, new, what in plan:
-            print("%s:%d: %s" % (relative, n + 1, what))
-        print("%d faults" % len(plan))
+        list_plan(plan)
         return
     build = ["cmake", "--build", native, "--target", "scorlane_core", "scorlane", "scorlane_plain"]
     counts = {}
@@ -208,16 +218,9 @@ def main():
         sys.exit("the tests fail before any fault is planted (is %s built?)" % native)
 
     work = tempfile.mkdtemp(prefix="scorlane-faults-")
-    plan = []
-    for relative in sorted(files):
-        with open(os.path.join(lua_root, relative)) as source:
-            lines = source.read().split("\n")
-        for n, new, what in faults_of(lines):
-            plan.append((relative, lines, n, new, what))
+    plan = plan_of(lua_root, sorted(files), faults_of)
     if args.list:
-        for relative, lines, n, new, what in plan:
-            print("%s:%d: %s" % (relative, n + 1, what))
-        print("%d faults" % len(plan))
+        list_plan(plan)
         return
 
     def run(index):
