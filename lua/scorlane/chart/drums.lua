@@ -19,9 +19,9 @@ local BASES = { 60, 72, 84, 96 }
 local DOUBLE_KICK, FLAM = 95, 109
 local TOMS = { [2] = 110, [3] = 111, [4] = 112 }  -- lane -> its tom marker
 local ROLL, DOUBLE_ROLL = 126, 127
+local FOUR_PADS = { [0] = "kick", "red", "yellow", "blue", "green" }
 local PADS = {
-  fourlane = { [0] = "kick", "red", "yellow", "blue", "green" },
-  pro = { [0] = "kick", "red", "yellow", "blue", "green" },
+  fourlane = FOUR_PADS, pro = FOUR_PADS,
   fivelane = { [0] = "kick", "red", "yellow", "blue", "orange", "green" },
 }
 
