@@ -50,38 +50,6 @@ void EventStrings::PushEvent(lua_State* L, const EventRecord& event) const {
   }
 }
 
-void EventStrings::PushField(lua_State* L, const FieldSpec& field, const EventRecord& event) const {
-  switch (field.form) {
-    case Form::kBytes:
-      lua_pushlstring(L, reinterpret_cast<const char*>(event.data), event.size);
-      break;
-    case Form::kFlag:
-      lua_pushboolean(L, FieldNumber(field, event) != 0);
-      break;
-    // The forms of nearly every event (notes, controllers), pushed straight.
-    case Form::kDataByte:
-      PushWhole(L, SlotByte(field.slot, event));
-      break;
-    case Form::kWhole:
-      if (field.slot == Slot::kValue) {
-        PushWhole(L, event.value);
-      } else {
-        PushWhole(L, SlotByte(field.slot, event));
-      }
-      break;
-    default: {
-      // Whole numbers as integers where the Lua has them (a denominator of
-      // 2^31 and more, a frame rate of 29.97 stay floats).
-      const double number = FieldNumber(field, event);
-      if (number == std::floor(number) && std::fabs(number) < 2147483648.0) {
-        PushWhole(L, static_cast<int64_t>(number));
-      } else {
-        lua_pushnumber(L, static_cast<lua_Number>(number));
-      }
-    }
-  }
-}
-
 LuaEventOutput::LuaEventOutput(lua_State* L, const EventStrings& strings, EventSlots slots)
     : L_(L), strings_(strings), slots_(slots) {}
 

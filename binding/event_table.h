@@ -1,6 +1,7 @@
 // Turns a file's bytes into its event lists: one Lua table per event.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "binding/lua_versions.h"
 #include "smf/chunks.h"
 #include "smf/event_kinds.h"
 #include "smf/event_record.h"
@@ -56,6 +58,39 @@ class EventStrings {
 
   int table_ = 0;  // stack index of the list
 };
+
+// Inline: it runs for every field of every event.
+inline void EventStrings::PushField(lua_State* L, const FieldSpec& field, const EventRecord& event) const {
+  switch (field.form) {
+    case Form::kBytes:
+      lua_pushlstring(L, reinterpret_cast<const char*>(event.data), event.size);
+      break;
+    case Form::kFlag:
+      lua_pushboolean(L, FieldNumber(field, event) != 0);
+      break;
+    // The forms of nearly every event (notes, controllers), pushed straight.
+    case Form::kDataByte:
+      PushWhole(L, SlotByte(field.slot, event));
+      break;
+    case Form::kWhole:
+      if (field.slot == Slot::kValue) {
+        PushWhole(L, event.value);
+      } else {
+        PushWhole(L, SlotByte(field.slot, event));
+      }
+      break;
+    default: {
+      // Whole numbers as integers where the Lua has them (a denominator of
+      // 2^31 and more, a frame rate of 29.97 stay floats).
+      const double number = FieldNumber(field, event);
+      if (number == std::floor(number) && std::fabs(number) < 2147483648.0) {
+        PushWhole(L, static_cast<int64_t>(number));
+      } else {
+        lua_pushnumber(L, static_cast<lua_Number>(number));
+      }
+    }
+  }
+}
 
 // Stack slots of a build's tables. The current track's list stands above them
 // while it is read.
