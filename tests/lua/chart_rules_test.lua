@@ -232,4 +232,44 @@ do  -- Beat lines: the BEAT track's own, and 4/4 before the first meter.
        { "0M", "480", "960", "1440M", "1920", "2400" }, lines)
 end
 
+do  -- Pairing: a note-on of velocity 0 ends a note; each channel pairs its own.
+  local song = scorlane.builder(480)
+  song:track()
+  local part = song:track("PART GUITAR")
+  part:add(0, { kind = "noteon", channel = 0, notenum = 96, velocity = 100 })
+  part:add(0, { kind = "noteon", channel = 1, notenum = 96, velocity = 100 })
+  part:add(240, { kind = "noteon", channel = 0, notenum = 96, velocity = 0 })
+  part:add(480, { kind = "noteoff", channel = 1, notenum = 96, velocity = 0 })
+  local chart = assert(scorlane.chartbytes(song:write(), nil, { sustainCutoff = 1 }))
+  same("a note-on of velocity 0 ends its channel's note; the other channel's lasts",
+       { 1, 480, 0 }, { #chart.parts.guitar.expert, chart.parts.guitar.expert[1].sustain, #chart.warnings })
+end
+
+do  -- Vocals: pitches 36 to 84; the range mark; a note's end.
+  local song = scorlane.builder(480)
+  song:track()
+  local vocals = song:track("PART VOCALS")
+  for i, key in ipairs({ 35, 36, 84, 85 }) do vocals:note(i * 480, 0, key, 100, 240):lyric(i * 480, "a%") end
+  local notes = assert(scorlane.chartbytes(song:write())).parts.vocals.notes
+  same("sung pitches 36 to 84, a range shift, the end's seconds", { 2, 36, 84, true, "a", 1.25 },
+       { #notes, notes[1].pitch, notes[2].pitch, notes[1].rangeShift, notes[1].syllable, notes[1].endSeconds })
+end
+
+do  -- System-exclusive phrases: FF holds for every difficulty, 04 for none;
+    -- an end pairs with its own difficulty's start.
+  local notes = { { 0, 61 }, { 0, 97 }, { 960, 61 }, { 960, 97 } }
+  local cases = {  -- what, events, kind of Easy's and Expert's first note, and the second's
+    { "FF", { { 0, C.sysex(0xFF, 4, 1) }, { 10, C.sysex(0xFF, 4, 0) } }, { "tap", "tap", "strum", "strum" } },
+    { "04", { { 0, C.sysex(4, 4, 1) }, { 10, C.sysex(4, 4, 0) } }, { "strum", "strum", "strum", "strum" } },
+    { "Expert's end of Easy's phrase", { { 0, C.sysex(0, 4, 1) }, { 10, C.sysex(3, 4, 0) },
+      { 960, C.sysex(0, 4, 0) } }, { "tap", "strum", "tap", "strum" } },
+  }
+  for _, case in ipairs(cases) do
+    local chart = chartOf(notes, case[2])
+    local g = chart.parts.guitar
+    same("tap phrase " .. case[1], case[3],
+         { g.easy[1].kind, g.expert[1].kind, g.easy[2].kind, g.expert[2].kind })
+  end
+end
+
 F.finish()
