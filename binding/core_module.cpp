@@ -1,6 +1,7 @@
 // The module require("scorlane.core") opens: the song table and the event
 // lists, from a file or from bytes held in a Lua string, read in place; and
-// the event lists written back as a file; and decoders of legacy texts.
+// the event lists written back as a file; decoders of legacy texts; and
+// players that sound a song through FluidSynth.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,7 @@ extern "C" {
 #include "binding/event_table.h"
 #include "binding/event_writer.h"
 #include "binding/note_order.h"
+#include "binding/player_binding.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
 #include "binding/text_decoder.h"
@@ -116,6 +118,8 @@ const luaL_Reg kFunctions[] = {
     {"decoder", scorlane::PushTextDecoder},
     {"newtable", NewTable},
     {"sortnotes", scorlane::SortNotes},
+    {"player", scorlane::NewPlayer},
+    {"playerbytes", scorlane::NewPlayerOfBytes},
     {nullptr, nullptr},
 };
 

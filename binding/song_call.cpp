@@ -1,5 +1,6 @@
 #include "binding/song_call.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -60,6 +61,16 @@ int PushFailure(lua_State* L, OnFailure onFailure, const Reason& reason) {
 }
 
 const Reason kNotEnoughMemory = {"not enough memory"};
+
+}  // namespace
+
+int PushNilAndReason(lua_State* L, const char* text) {
+  Reason reason;
+  std::snprintf(reason.text, sizeof reason.text, "%s", text);
+  return PushFailure(L, OnFailure::kNilAndReason, reason);
+}
+
+namespace {
 
 int PushSong(lua_State* L, std::unique_ptr<Song> song, const char* fileName,
              OnFailure onFailure) {

@@ -31,4 +31,9 @@ int PushEventsOfFile(lua_State* L, const char* fileName, EventShape shape);
 // The same for `size` bytes held by the caller, read in place.
 int PushEventsOfBytes(lua_State* L, const uint8_t* bytes, size_t size, EventShape shape);
 
+// Pushes nil and `text`, or nil and "not enough memory" when even that
+// string cannot be made; returns 2. Call it once every C++ object of the call
+// is released.
+int PushNilAndReason(lua_State* L, const char* text);
+
 }  // namespace scorlane

@@ -1,0 +1,427 @@
+#include "binding/player_binding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "binding/argument_errors.h"
+#include "binding/lua_versions.h"
+#include "binding/song_call.h"
+#include "reader/load_failure.h"
+#include "reader/song.h"
+#include "synth/fluid_api.h"
+#include "synth/player.h"
+#include "synth/shared_library.h"
+
+namespace scorlane {
+
+namespace {
+
+constexpr char kMetatable[] = "scorlane.player";
+constexpr char kParkedPlayerKey = 0;
+constexpr size_t kWavHeaderBytes = 44;
+
+// What a call asks for, read from its arguments before anything is made. The
+// strings stay on the Lua stack for the whole call.
+struct Request {
+  const char* songPath = nullptr;
+  const uint8_t* songBytes = nullptr;
+  size_t songSize = 0;
+  SoundFontSource soundFont;
+  const char* library = nullptr;
+  PlayerSettings settings;
+};
+
+// The userdata a player is: a pointer, null once closed.
+struct PlayerBox {
+  Player* player;
+};
+
+// --- Reading the options ---------------------------------------------------
+
+double NumberOption(lua_State* L, const char* function, const char* name, double least,
+                    double most, bool whole) {
+  if (lua_type(L, -1) != LUA_TNUMBER) {
+    RaiseBadArgument(L, 2, function,
+                     lua_pushfstring(L, "%s is a number, not %s", name, luaL_typename(L, -1)));
+  }
+  const double value = lua_tonumber(L, -1);
+  if (!(value >= least && value <= most) || (whole && value != std::floor(value))) {
+    RaiseBadArgument(L, 2, function,
+                     lua_pushfstring(L, "%s is a %s from %f to %f", name,
+                                     whole ? "whole number" : "number", least, most));
+  }
+  return value;
+}
+
+bool BooleanOption(lua_State* L, const char* function, const char* name) {
+  if (lua_type(L, -1) != LUA_TBOOLEAN) {
+    RaiseBadArgument(L, 2, function,
+                     lua_pushfstring(L, "%s is a boolean, not %s", name, luaL_typename(L, -1)));
+  }
+  return lua_toboolean(L, -1) != 0;
+}
+
+const char* StringOption(lua_State* L, const char* function, const char* name, size_t* size) {
+  if (lua_type(L, -1) != LUA_TSTRING) {
+    RaiseBadArgument(L, 2, function,
+                     lua_pushfstring(L, "%s is a string, not %s", name, luaL_typename(L, -1)));
+  }
+  return lua_tolstring(L, -1, size);
+}
+
+// Reads the options table at 2 into `request`. Raises the argument error for
+// a misspelt key, a value of the wrong type or out of range, and for no
+// SoundFont or two.
+void ReadOptions(lua_State* L, const char* function, Request* request) {
+  if (!lua_istable(L, 2)) RaiseExpected(L, 2, function, "table of options");
+  PlayerSettings& settings = request->settings;
+  lua_pushnil(L);
+  while (lua_next(L, 2) != 0) {
+    const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
+    size_t size = 0;
+    if (std::strcmp(key, "soundfont") == 0) {
+      request->soundFont.path = StringOption(L, function, key, &size);
+    } else if (std::strcmp(key, "soundfontbytes") == 0) {
+      request->soundFont.bytes =
+          reinterpret_cast<const uint8_t*>(StringOption(L, function, key, &size));
+      request->soundFont.size = size;
+    } else if (std::strcmp(key, "library") == 0) {
+      request->library = StringOption(L, function, key, &size);
+    } else if (std::strcmp(key, "rate") == 0) {
+      // FluidSynth's own range of rates.
+      settings.rate = NumberOption(L, function, key, 8000, 96000, true);
+    } else if (std::strcmp(key, "gain") == 0) {
+      settings.gain = NumberOption(L, function, key, 0, 10, false);
+    } else if (std::strcmp(key, "polyphony") == 0) {
+      settings.polyphony = static_cast<int>(NumberOption(L, function, key, 1, 65535, true));
+    } else if (std::strcmp(key, "reverb") == 0) {
+      settings.reverb = BooleanOption(L, function, key);
+    } else if (std::strcmp(key, "chorus") == 0) {
+      settings.chorus = BooleanOption(L, function, key);
+    } else {
+      RaiseBadArgument(
+          L, 2, function,
+          lua_pushfstring(L, "unknown option '%s'; the options are soundfont, soundfontbytes, "
+                             "rate, gain, polyphony, reverb, chorus and library",
+                          lua_type(L, -2) == LUA_TSTRING ? key : luaL_typename(L, -2)));
+    }
+    lua_pop(L, 1);
+  }
+  if ((request->soundFont.path == nullptr) == (request->soundFont.bytes == nullptr)) {
+    RaiseBadArgument(L, 2, function,
+                     "give one SoundFont: soundfont = its path, or soundfontbytes = its bytes");
+  }
+}
+
+// --- Making a player: C++ only, no Lua call --------------------------------
+
+using Reason = char[kReasonSize];
+
+void SetReason(Reason& reason, const char* text) {
+  std::snprintf(reason, kReasonSize, "%s", text);
+}
+
+// Makes the player `request` asks for. Returns it, or nullptr with why not in
+// `reason`.
+Player* MakePlayer(const Request& request, Reason& reason) noexcept {
+  void* library = nullptr;
+  try {
+    FluidApi api{};
+    std::string why;
+    library = LoadFluidApi(request.library, &api, &why);
+    if (library == nullptr) {
+      SetReason(reason, why.c_str());
+      return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> buffer;
+    const uint8_t* bytes = request.songBytes;
+    size_t size = request.songSize;
+    if (request.songPath != nullptr) {
+      const SongError loaded = LoadFileBytes(request.songPath, &buffer, &size);
+      if (loaded != SongError::kNone) {
+        CloseSharedLibrary(library);
+        DescribeLoadFailure(request.songPath, loaded, nullptr, 0, reason);
+        return nullptr;
+      }
+      bytes = buffer.get();
+    }
+    Schedule schedule;
+    SongError songError = SongError::kNone;
+    const ScheduleError scheduled =
+        BuildSchedule(bytes, size, request.settings.rate, &schedule, &songError);
+    if (scheduled != ScheduleError::kNone) {
+      CloseSharedLibrary(library);
+      if (scheduled == ScheduleError::kNoSong) {
+        DescribeLoadFailure(request.songPath, songError, bytes, size, reason);
+      } else {
+        SetReason(reason, "the song's division gives a tick no length: it cannot be timed");
+      }
+      return nullptr;
+    }
+    buffer.reset();
+    std::unique_ptr<Player> player(new Player(library, api, std::move(schedule)));
+    library = nullptr;  // the player's now
+    const char* failure = player->Start(request.settings, request.soundFont);
+    if (failure != nullptr) {
+      SetReason(reason, failure);
+      return nullptr;
+    }
+    return player.release();
+  } catch (...) {
+    if (library != nullptr) CloseSharedLibrary(library);
+    SetReason(reason, "not enough memory");
+    return nullptr;
+  }
+}
+
+// --- The userdata ------------------------------------------------------------
+
+Player& CheckPlayer(lua_State* L, const char* method) {
+  auto* box = static_cast<PlayerBox*>(luaL_checkudata(L, 1, kMetatable));
+  if (box->player == nullptr) luaL_error(L, "%s: the player is closed", method);
+  return *box->player;
+}
+
+int Close(lua_State* L) {
+  auto* box = static_cast<PlayerBox*>(luaL_checkudata(L, 1, kMetatable));
+  delete box->player;
+  box->player = nullptr;
+  return 0;
+}
+
+void PushFrames(lua_State* L, const Player& player, uint64_t frames) {
+  lua_pushnumber(L, static_cast<lua_Number>(frames) / player.rate());
+}
+
+// render(frames [, form]): the next frames as 16-bit stereo, as a string
+// ("string", the default), a WAV file's bytes ("wav"), or a pointer to the
+// player's own buffer and its size in bytes ("pointer"), good until the next
+// call: what LÖVE's Source:queue takes without a copy.
+int Render(lua_State* L) {
+  Player& player = CheckPlayer(L, "render");
+  const lua_Number frames = luaL_checknumber(L, 2);
+  if (!(frames >= 0 && frames <= Player::kMostFramesPerCall) || frames != std::floor(frames)) {
+    RaiseBadArgument(L, 2, "render",
+                     lua_pushfstring(L, "frames is a whole number from 0 to %d",
+                                     static_cast<int>(Player::kMostFramesPerCall)));
+  }
+  const char* form = luaL_optstring(L, 3, "string");
+  const bool wav = std::strcmp(form, "wav") == 0;
+  const bool pointer = std::strcmp(form, "pointer") == 0;
+  if (!wav && !pointer && std::strcmp(form, "string") != 0) {
+    RaiseBadArgument(L, 3, "render",
+                     lua_pushfstring(L, "form is 'string', 'pointer' or 'wav', not '%s'", form));
+  }
+  const size_t count = static_cast<size_t>(frames);
+  const size_t before = wav ? kWavHeaderBytes / 2 : 0;
+  int16_t* out = nullptr;
+  try {
+    out = player.Output(count, before);
+  } catch (...) {
+    return PushNilAndReason(L, "not enough memory");
+  }
+  player.Render(out + before, count);
+  const size_t bytes = count * 4;
+  if (pointer) {
+    lua_pushlightuserdata(L, out);
+    lua_pushnumber(L, static_cast<lua_Number>(bytes));
+    return 2;
+  }
+  if (wav) {
+    uint8_t* header = reinterpret_cast<uint8_t*>(out);
+    const auto put = [header](size_t at, uint32_t value, int size) {
+      for (int i = 0; i < size; ++i) header[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    const uint32_t rate = static_cast<uint32_t>(player.rate());
+    std::memcpy(header, "RIFF\0\0\0\0WAVEfmt ", 16);
+    put(4, static_cast<uint32_t>(36 + bytes), 4);
+    put(16, 16, 4);         // the format chunk's size
+    put(20, 1, 2);          // PCM
+    put(22, 2, 2);          // channels
+    put(24, rate, 4);
+    put(28, rate * 4, 4);   // bytes per second
+    put(32, 4, 2);          // bytes per frame
+    put(34, 16, 2);         // bits per sample
+    std::memcpy(header + 36, "data", 4);
+    put(40, static_cast<uint32_t>(bytes), 4);
+  }
+  lua_pushlstring(L, reinterpret_cast<const char*>(out), bytes + before * 2);
+  return 1;
+}
+
+// seek(seconds): plays on from there. Before the start is the start; past the
+// end is silence.
+int Seek(lua_State* L) {
+  Player& player = CheckPlayer(L, "seek");
+  const lua_Number seconds = luaL_checknumber(L, 2);
+  if (seconds != seconds) RaiseBadArgument(L, 2, "seek", "seconds is not a number (NaN)");
+  const double frame = std::floor(seconds * player.rate() + 0.5);
+  constexpr double kLast = 9007199254740992.0;  // 2^53
+  player.Seek(frame <= 0 ? 0 : static_cast<uint64_t>(frame < kLast ? frame : kLast));
+  return 0;
+}
+
+// time([queued]): the seconds being heard: frames rendered, less the `queued`
+// frames still waiting in the host's audio queue.
+int Time(lua_State* L) {
+  Player& player = CheckPlayer(L, "time");
+  const lua_Number queued = luaL_optnumber(L, 2, 0);
+  const double heard = static_cast<double>(player.position()) - (queued > 0 ? queued : 0);
+  lua_pushnumber(L, (heard > 0 ? heard : 0) / player.rate());
+  return 1;
+}
+
+int Length(lua_State* L) {
+  Player& player = CheckPlayer(L, "length");
+  PushFrames(L, player, player.endFrame());
+  return 1;
+}
+
+int Rate(lua_State* L) {
+  lua_pushnumber(L, CheckPlayer(L, "rate").rate());
+  return 1;
+}
+
+int Tracks(lua_State* L) {
+  lua_pushinteger(L, CheckPlayer(L, "tracks").trackCount());
+  return 1;
+}
+
+// The track or channel at 2 and 3 ("track", 2 or "channel", 9): returns the
+// number, and whether it is a track. Raises the argument error for one the
+// song does not have.
+int CheckPart(lua_State* L, const Player& player, const char* method, bool* track) {
+  const char* what = luaL_checkstring(L, 2);
+  *track = std::strcmp(what, "track") == 0;
+  if (!*track && std::strcmp(what, "channel") != 0) {
+    RaiseBadArgument(L, 2, method, lua_pushfstring(L, "'track' or 'channel' expected, got '%s'", what));
+  }
+  const lua_Number number = luaL_checknumber(L, 3);
+  const int most = *track ? player.trackCount() : Player::kChannels - 1;
+  const int least = *track ? 1 : 0;
+  if (!(number >= least && number <= most) || number != std::floor(number)) {
+    RaiseBadArgument(
+        L, 3, method,
+        *track ? lua_pushfstring(L, "no track %s: the song has %d", lua_tostring(L, 3), most)
+               : "a channel is a whole number from 0 to 15");
+  }
+  return static_cast<int>(number);
+}
+
+// mute(what, number [, muted]): mutes ("track", 2) or unmutes (…, false).
+int Mute(lua_State* L) {
+  Player& player = CheckPlayer(L, "mute");
+  bool track = false;
+  const int number = CheckPart(L, player, "mute", &track);
+  const bool muted = lua_isnoneornil(L, 4) || lua_toboolean(L, 4);
+  if (track) {
+    player.MuteTrack(number, muted);
+  } else {
+    player.MuteChannel(number, muted);
+  }
+  return 0;
+}
+
+// volume(what, number, volume): 1 as the song has it, 0 silent.
+int Volume(lua_State* L) {
+  Player& player = CheckPlayer(L, "volume");
+  bool track = false;
+  const int number = CheckPart(L, player, "volume", &track);
+  const lua_Number volume = luaL_checknumber(L, 4);
+  if (!(volume >= 0 && volume <= 100)) {
+    RaiseBadArgument(L, 4, "volume", "volume is a number from 0 (silent) to 100, 1 as the song has it");
+  }
+  if (track) {
+    player.SetTrackVolume(number, volume);
+  } else {
+    player.SetChannelVolume(number, volume);
+  }
+  return 0;
+}
+
+const luaL_Reg kMethods[] = {
+    {"render", Render}, {"seek", Seek},     {"time", Time},     {"length", Length},
+    {"rate", Rate},     {"tracks", Tracks}, {"mute", Mute},     {"volume", Volume},
+    {"close", Close},   {nullptr, nullptr},
+};
+
+// Under protection: an empty box with its metatable, parked for
+// TakeParkedPlayer. A memory error here leaves nothing to release.
+int MakeBox(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kParkedPlayerKey));
+  auto* box = static_cast<PlayerBox*>(lua_newuserdata(L, sizeof(PlayerBox)));
+  box->player = nullptr;
+  if (luaL_newmetatable(L, kMetatable)) {
+    lua_createtable(L, 0, sizeof(kMethods) / sizeof(kMethods[0]));
+    for (const luaL_Reg* method = kMethods; method->name != nullptr; ++method) {
+      lua_pushcfunction(L, method->func);
+      lua_setfield(L, -2, method->name);
+    }
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, Close);
+    lua_setfield(L, -2, "__gc");
+    lua_pushliteral(L, "scorlane.player");
+    lua_setfield(L, -2, "__metatable");
+  }
+  lua_setmetatable(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Pushes the box MakeBox parked, clearing its slot (which allocates nothing).
+void TakeParkedPlayer(lua_State* L) {
+  void* key = const_cast<char*>(&kParkedPlayerKey);
+  lua_pushlightuserdata(L, key);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L, key);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Makes the box first, under protection, then the player in C++: once the
+// player exists, the only Lua left is storing a pointer.
+int PushPlayer(lua_State* L, const Request& request) {
+  if (CallProtected(L, MakeBox, nullptr) != 0) {
+    lua_pop(L, 1);
+    return PushNilAndReason(L, "not enough memory");
+  }
+  TakeParkedPlayer(L);
+  Reason reason;
+  Player* player = MakePlayer(request, reason);
+  if (player == nullptr) {
+    lua_pop(L, 1);
+    return PushNilAndReason(L, reason);
+  }
+  static_cast<PlayerBox*>(lua_touserdata(L, -1))->player = player;
+  return 1;
+}
+
+}  // namespace
+
+// player(path, options): a player of the named MIDI file, or nil and why.
+int NewPlayer(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TSTRING) RaiseExpected(L, 1, "player", "string");
+  Request request;
+  request.songPath = lua_tostring(L, 1);
+  ReadOptions(L, "player", &request);
+  return PushPlayer(L, request);
+}
+
+// playerbytes(data, options): a player of the MIDI file those bytes are.
+int NewPlayerOfBytes(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TSTRING) RaiseExpected(L, 1, "playerbytes", "string");
+  Request request;
+  request.songBytes = reinterpret_cast<const uint8_t*>(lua_tolstring(L, 1, &request.songSize));
+  ReadOptions(L, "playerbytes", &request);
+  return PushPlayer(L, request);
+}
+
+}  // namespace scorlane

@@ -1,0 +1,100 @@
+// A song played through FluidSynth: its scheduled events fed to the
+// synthesizer at their frames, the sound rendered in chunks of any size, and
+// what a game changes while it plays (where it is, what is muted, how loud).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "synth/fluid_api.h"
+#include "synth/schedule.h"
+
+namespace scorlane {
+
+struct PlayerSettings {
+  double rate = 44100;   // frames per second
+  double gain = 0.2;     // FluidSynth's master gain
+  int polyphony = 256;   // voices at most; the oldest give way
+  bool reverb = true;
+  bool chorus = true;
+};
+
+// Where a SoundFont comes from: a file, or bytes held by the caller while the
+// player is made.
+struct SoundFontSource {
+  const char* path = nullptr;
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+};
+
+class Player {
+ public:
+  static constexpr int kChannels = 16;
+  static constexpr int kKeys = 128;
+  static constexpr size_t kMostFramesPerCall = size_t{1} << 24;
+
+  // Takes the opened library and its functions, and the song's schedule.
+  Player(void* library, const FluidApi& api, Schedule&& schedule);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Makes the synthesizer and loads the SoundFont. Returns nullptr, or what
+  // went wrong. Throws std::bad_alloc.
+  const char* Start(const PlayerSettings& settings, const SoundFontSource& soundFont);
+
+  // Renders the next `frames` frames (at most kMostFramesPerCall), 16-bit
+  // stereo interleaved, into `out`.
+  void Render(int16_t* out, size_t frames);
+
+  // Goes to `frame`: the synthesizer is reset and every event before that
+  // frame other than a note replayed, so programs, controllers and bends are
+  // as the song left them there. Notes start again at their next note-on.
+  void Seek(uint64_t frame);
+
+  // A muted track or channel sounds no new note; its sounding notes are
+  // released at once.
+  void MuteTrack(int track, bool muted);
+  void MuteChannel(int channel, bool muted);
+  // A track's volume scales the velocity of its notes from their next
+  // note-on; a channel's scales its volume controller, at once.
+  void SetTrackVolume(int track, double volume);
+  void SetChannelVolume(int channel, double volume);
+
+  // Room for `frames` frames after `before` samples, owned by the player and
+  // good until the next call. Throws std::bad_alloc.
+  int16_t* Output(size_t frames, size_t before);
+
+  uint64_t position() const { return position_; }
+  uint64_t endFrame() const { return schedule_.endFrame; }
+  double rate() const { return rate_; }
+  int32_t trackCount() const { return schedule_.trackCount; }
+
+ private:
+  void Dispatch(const ScheduledEvent& event, bool notes);
+  void ReleaseOwned(int track, int channel);
+  void SendVolume(int channel);
+
+  void* library_;
+  FluidApi api_;
+  Schedule schedule_;
+  FluidSettings* settings_ = nullptr;
+  FluidSynth* synth_ = nullptr;
+  double rate_ = 44100;
+  uint64_t position_ = 0;
+  size_t next_ = 0;  // the first event not yet played
+  // The track whose note sounds at each channel and key, or 0.
+  uint16_t owner_[kChannels][kKeys] = {};
+  uint8_t songVolume_[kChannels] = {};  // the song's last volume controller
+  bool channelMuted_[kChannels] = {};
+  double channelVolume_[kChannels] = {};
+  std::vector<uint8_t> trackMuted_;   // by track number; entry 0 unused
+  std::vector<double> trackVolume_;
+  std::unique_ptr<float[]> scratch_;
+  std::vector<int16_t> output_;
+};
+
+}  // namespace scorlane

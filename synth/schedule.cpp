@@ -1,0 +1,158 @@
+#include "synth/schedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reader/event_sink.h"
+#include "reader/event_walk.h"
+#include "reader/song.h"
+
+namespace scorlane {
+
+namespace {
+
+constexpr double kDefaultBpm = 120;
+constexpr uint32_t kTimeCodeDivision = 0x8000;
+
+// An event before its frame is known: at its tick.
+struct TickedEvent {
+  uint32_t tick;
+  ScheduledEvent event;
+};
+
+// Keeps the events a synthesizer plays, from the tracks the song table has.
+class ScheduleOutput {
+ public:
+  ScheduleOutput(std::vector<TickedEvent>& events, std::string& sysEx, int32_t trackCount)
+      : events_(events), sysEx_(sysEx), trackCount_(trackCount) {}
+
+  void Header(const scorlane::Header&) {}
+  void BeginTrack(int32_t number) { track_ = number; }
+  void EndTrack() {}
+  void UnknownChunk(const uint8_t*, const uint8_t*, size_t, int32_t) {}
+  void Problem(EventProblem, int32_t, size_t) {}
+
+  void Event(const EventRecord& record) {
+    if (track_ > trackCount_) return;
+    ScheduledEvent event{};
+    event.track = static_cast<uint16_t>(track_);
+    const int kind = static_cast<int>(record.kind);
+    if (kind <= static_cast<int>(EventKind::kPitchBend)) {
+      event.status = static_cast<uint8_t>(0x80 + 0x10 * kind + (record.channel & 0x0F));
+      event.data1 = record.bytes[0] & 0x7F;
+      event.data2 = record.bytes[1] & 0x7F;
+    } else if (record.kind == EventKind::kSysEx) {
+      // FluidSynth takes the message without its closing 0xF7.
+      uint32_t size = record.size;
+      if (size > 0 && record.data[size - 1] == 0xF7) --size;
+      if (sysEx_.size() + size > UINT32_MAX) return;
+      event.status = 0xF0;
+      event.sysExAt = static_cast<uint32_t>(sysEx_.size());
+      event.sysExSize = size;
+      sysEx_.append(reinterpret_cast<const char*>(record.data), size);
+    } else {
+      return;
+    }
+    events_.push_back(TickedEvent{record.time, event});
+  }
+
+ private:
+  std::vector<TickedEvent>& events_;
+  std::string& sysEx_;
+  int32_t trackCount_;
+  int32_t track_ = 0;
+};
+
+// Seconds at ticks along a tempo map, computed as the Lua helpers compute
+// them: the same segments, the same double arithmetic, so both agree to the
+// last bit.
+class TempoMap {
+ public:
+  // Returns false when the division gives a tick no length.
+  bool Build(const Song& song) {
+    const uint32_t division = static_cast<uint32_t>(song.division);
+    timeCode_ = division >= kTimeCodeDivision;
+    if (timeCode_) {
+      double framesPerSecond = 256.0 - std::floor(division / 256.0);
+      if (framesPerSecond == 29) framesPerSecond = 30000.0 / 1001.0;
+      const uint32_t ticksPerFrame = division % 256;
+      if (ticksPerFrame == 0) return false;
+      timeCodePerTick_ = 1 / (framesPerSecond * ticksPerFrame);
+    } else if (division == 0) {
+      return false;
+    }
+    resolution_ = division;
+    ticks_.assign(1, 0);
+    seconds_.assign(1, 0);
+    perTick_.assign(1, PerTick(kDefaultBpm));
+    for (int32_t i = 0; i < song.tempoCount; ++i) {
+      const TempoChange& change = song.tempoChanges[static_cast<size_t>(i)];
+      const double tick = change.time;
+      if (tick <= ticks_.back()) {
+        // Several tempos at one tick: the last one holds.
+        perTick_.back() = PerTick(change.bpm);
+      } else {
+        seconds_.push_back(seconds_.back() + (tick - ticks_.back()) * perTick_.back());
+        ticks_.push_back(tick);
+        perTick_.push_back(PerTick(change.bpm));
+      }
+    }
+    return true;
+  }
+
+  // Seconds at `tick`; ticks that only grow make this a walk.
+  double SecondsAt(uint32_t tick) {
+    const double at = tick;
+    if (at < ticks_[segment_]) segment_ = 0;
+    while (segment_ + 1 < ticks_.size() && ticks_[segment_ + 1] <= at) ++segment_;
+    return seconds_[segment_] + (at - ticks_[segment_]) * perTick_[segment_];
+  }
+
+ private:
+  double PerTick(double bpm) const {
+    return timeCode_ ? timeCodePerTick_ : 60 / (bpm * resolution_);
+  }
+
+  bool timeCode_ = false;
+  double timeCodePerTick_ = 0;
+  double resolution_ = 0;
+  std::vector<double> ticks_, seconds_, perTick_;
+  size_t segment_ = 0;
+};
+
+uint64_t FrameOf(double seconds, double rate) {
+  const double frame = std::floor(seconds * rate + 0.5);
+  if (!(frame > 0)) return 0;
+  constexpr double kLast = 9007199254740992.0;  // 2^53: far past any song
+  return frame < kLast ? static_cast<uint64_t>(frame) : static_cast<uint64_t>(kLast);
+}
+
+}  // namespace
+
+ScheduleError BuildSchedule(const uint8_t* bytes, size_t size, double rate, Schedule* schedule,
+                            SongError* songError) {
+  const Song song(bytes, size);
+  *songError = song.errorCode;
+  if (song.errorCode != SongError::kNone) return ScheduleError::kNoSong;
+  TempoMap tempo;
+  if (!tempo.Build(song)) return ScheduleError::kNoTickLength;
+  schedule->trackCount = static_cast<int32_t>(song.tracks.size());
+  std::vector<TickedEvent> ticked;
+  ScheduleOutput output(ticked, schedule->sysEx, schedule->trackCount);
+  EventRecordSink<ScheduleOutput> sink(output, bytes, size);
+  WalkEvents(bytes, size, sink);
+  // The tracks were walked one after another: a stable sort by tick keeps
+  // the tracks' order, and each track's own order, at one tick.
+  std::stable_sort(ticked.begin(), ticked.end(),
+                   [](const TickedEvent& a, const TickedEvent& b) { return a.tick < b.tick; });
+  schedule->events.clear();
+  schedule->events.reserve(ticked.size());
+  for (TickedEvent& entry : ticked) {
+    entry.event.frame = FrameOf(tempo.SecondsAt(entry.tick), rate);
+    schedule->events.push_back(entry.event);
+  }
+  schedule->endFrame = schedule->events.empty() ? 0 : schedule->events.back().frame;
+  return ScheduleError::kNone;
+}
+
+}  // namespace scorlane

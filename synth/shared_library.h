@@ -1,0 +1,16 @@
+// Opening a shared library at run time and finding its functions: dlopen on
+// POSIX, LoadLibraryW on Windows. One implementation per platform.
+#pragma once
+
+namespace scorlane {
+
+// The opened library, or nullptr when it cannot be opened. `name` is UTF-8: a
+// bare file name is looked for where the system looks for libraries.
+void* OpenSharedLibrary(const char* name) noexcept;
+
+// The address of the function `symbol` in `library`, or nullptr.
+void* FindSharedSymbol(void* library, const char* symbol) noexcept;
+
+void CloseSharedLibrary(void* library) noexcept;
+
+}  // namespace scorlane
