@@ -116,6 +116,25 @@ function M.chartbytes(data, ini, options)
   local chart, reason = readChart(M, data, ini, options, true)
   return chart, reason
 end
+--- Songs heard through FluidSynth (scorlane/player.lua): a player of a path,
+-- events or song table, or of bytes, and a song rendered into a WAV file.
+local player = require("scorlane.player")
+M.player, M.playerbytes, M.renderwav = needsCore("player"), needsCore("playerbytes"), needsCore("renderwav")
+if core then
+  function M.player(source, options)
+    local made, why = player.player(M, core, source, options, false)
+    return made, why
+  end
+  function M.playerbytes(data, options)
+    local made, why = player.player(M, core, data, options, true)
+    return made, why
+  end
+  function M.renderwav(source, path, options)
+    local done, why = player.renderwav(M, core, source, path, options)
+    return done, why
+  end
+end
+M.findsoundfont = player.findSoundFont
 --- A song's lyrics as display lines (scorlane/lyrics.lua).
 M.lyrics = require("scorlane.lyrics")
 --- A text as valid UTF-8 (scorlane/utf8.lua).

@@ -6,7 +6,9 @@ set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
 versions=("${LUA_VERSIONS[@]}")
-packages=(cmake make g++ pkg-config)
+# FluidSynth and a General MIDI SoundFont: the player opens the library at run
+# time, so builds need neither; the player's tests and the game's sound do.
+packages=(cmake make g++ pkg-config libfluidsynth3 csound-soundfont)
 if [ "${1:-}" = "--lua" ]; then
   versions=("$2")
   shift 2

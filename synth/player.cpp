@@ -14,6 +14,11 @@ namespace {
 // Frames rendered per call into FluidSynth: its output does not depend on
 // where the writes are cut, so the float scratch stays this small.
 constexpr size_t kBlockFrames = 1024;
+// FluidSynth renders in blocks of 64 frames and starts what an event sets off
+// at the next block: where a song's frames fall in those blocks decides its
+// sound to the frame.
+constexpr uint64_t kSynthBlock = 64;
+constexpr int kMostFadeBlocks = 64;
 
 constexpr uint8_t kNoteOff = 0x80;
 constexpr uint8_t kNoteOn = 0x90;
@@ -91,6 +96,7 @@ void Player::Render(int16_t* out, size_t frames) {
       count = static_cast<size_t>(std::min<uint64_t>(count, events[next_].frame - position_));
     }
     api_.writeFloat(synth_, static_cast<int>(count), scratch, 0, 2, scratch, 1, 2);
+    synthFrames_ += count;
     for (size_t i = 0; i < count * 2; ++i) out[i] = ToSample(scratch[i]);
     out += count * 2;
     frames -= count;
@@ -112,6 +118,22 @@ void Player::Seek(uint64_t frame) {
   next_ = 0;
   while (next_ < events.size() && events[next_].frame < frame) Dispatch(events[next_++], false);
   for (int channel = 0; channel < kChannels; ++channel) SendVolume(channel);
+  // FluidSynth hands out what it rendered before the reset up to the end of
+  // its block, and the voices the reset stopped fade out over the blocks
+  // after: both are dropped, up to a few blocks. Then silence rendered and
+  // dropped puts the song's frames where they fall in its blocks when played
+  // through, so that after the seek a note sounds as it does without one.
+  float* scratch = scratch_.get();
+  const auto drop = [this, scratch](uint64_t frames) {
+    api_.writeFloat(synth_, static_cast<int>(frames), scratch, 0, 2, scratch, 1, 2);
+    synthFrames_ += frames;
+  };
+  drop((kSynthBlock - synthFrames_ % kSynthBlock) % kSynthBlock);
+  for (int block = 0; block < kMostFadeBlocks; ++block) {
+    drop(kSynthBlock);
+    if (std::all_of(scratch, scratch + 2 * kSynthBlock, [](float x) { return x == 0; })) break;
+  }
+  drop(frame % kSynthBlock);
   position_ = frame;
 }
 

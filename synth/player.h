@@ -85,6 +85,7 @@ class Player {
   FluidSynth* synth_ = nullptr;
   double rate_ = 44100;
   uint64_t position_ = 0;
+  uint64_t synthFrames_ = 0;  // frames FluidSynth has rendered since it started
   size_t next_ = 0;  // the first event not yet played
   // The track whose note sounds at each channel and key, or 0.
   uint16_t owner_[kChannels][kKeys] = {};

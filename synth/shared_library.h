@@ -5,12 +5,15 @@
 namespace scorlane {
 
 // The opened library, or nullptr when it cannot be opened. `name` is UTF-8: a
-// bare file name is looked for where the system looks for libraries.
+// bare file name is looked for where the system looks for libraries. Once
+// opened, a library stays in the process until it ends: libraries built on
+// GLib's type system, FluidSynth's among them, hang when loaded a second time.
 void* OpenSharedLibrary(const char* name) noexcept;
 
 // The address of the function `symbol` in `library`, or nullptr.
 void* FindSharedSymbol(void* library, const char* symbol) noexcept;
 
+// Lets go of `library`; it stays loaded.
 void CloseSharedLibrary(void* library) noexcept;
 
 }  // namespace scorlane

@@ -6,7 +6,7 @@ namespace scorlane {
 
 void* OpenSharedLibrary(const char* name) noexcept {
   // Local binding: its symbols stay out of the host's namespace.
-  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  return dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 void* FindSharedSymbol(void* library, const char* symbol) noexcept {

@@ -16,6 +16,11 @@ void* OpenSharedLibrary(const char* name) noexcept {
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryW(wide.c_str());
     SetErrorMode(previous);
+    HMODULE pinned = nullptr;
+    if (module != nullptr) {
+      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(module), &pinned);
+    }
     return reinterpret_cast<void*>(module);
   } catch (...) {
     return nullptr;
