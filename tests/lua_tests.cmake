@@ -19,6 +19,15 @@ file(GLOB_RECURSE SCORLANE_CORPUS_FILES ${PROJECT_SOURCE_DIR}/../shared/midi-cor
 # (scripts/test.sh installs them).
 set(SCORLANE_DEBIAN_CHARTS /usr/share/games/fretsonfire/data/songs)
 
+# A stand-in for FluidSynth, with a sine per note: the player's tests run
+# through it everywhere, Windows under Wine included, beside FluidSynth itself
+# where the platform's can be had.
+add_library(fluidsynth_stand_in MODULE ${CMAKE_CURRENT_SOURCE_DIR}/fluidsynth_stand_in.cpp)
+set_target_properties(fluidsynth_stand_in PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
+if(WIN32)
+  target_link_options(fluidsynth_stand_in PRIVATE -static)
+endif()
+
 function(scorlane_lua_tests name)
   set(program ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/lua)
@@ -30,7 +39,7 @@ function(scorlane_lua_tests name)
   add_test(NAME lua_module_plain_${name}
            COMMAND ${program} ${dir}/module_test.lua ${lua} ${CMAKE_BINARY_DIR}/plain)
   set(tests lua_result_table_${name} lua_module_${name} lua_module_plain_${name})
-  foreach(script events helpers text decoder builder chart chart_parts chart_rules judge player)
+  foreach(script events helpers text decoder builder chart chart_parts chart_rules judge)
     add_test(NAME lua_${script}_${name}
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
     list(APPEND tests lua_${script}_${name})
@@ -40,6 +49,14 @@ function(scorlane_lua_tests name)
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native} ${SCORLANE_CORPUS_FILES})
     list(APPEND tests lua_${script}_${name})
   endforeach()
+  add_test(NAME lua_player_stand_in_${name}
+           COMMAND ${program} ${dir}/player_test.lua ${lua} ${native}
+                   $<TARGET_FILE:fluidsynth_stand_in>)
+  list(APPEND tests lua_player_stand_in_${name})
+  if(NOT WIN32)
+    add_test(NAME lua_player_${name} COMMAND ${program} ${dir}/player_test.lua ${lua} ${native})
+    list(APPEND tests lua_player_${name})
+  endif()
   if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${SCORLANE_DEBIAN_CHARTS})
     add_test(NAME lua_chart_debian_${name}
              COMMAND ${program} ${dir}/chart_debian_test.lua ${lua} ${native} ${SCORLANE_DEBIAN_CHARTS})
