@@ -8,5 +8,5 @@ set -euo pipefail
 out=$(realpath -m "${1:?usage: pack_love.sh OUT.love}")
 cd "$(dirname "$0")/.."
 rm -f "$out"
-(cd examples/love && zip -q -r "$out" . -i '*.lua' '*.mid' '*.ttf')
+(cd examples/love && zip -q -r "$out" . -i '*.lua' '*.mid' '*.ttf' '*.sf2')
 (cd lua && zip -q -r "$out" scorlane.lua scorlane -i '*.lua')

@@ -9,7 +9,10 @@
 -- where the text is. Then a chart in chart mode: played by script through its
 -- judge, a perfect run scores every note, a run of nothing none, and HOPOs
 -- fingered without strumming are hit; keys pressed as a player presses them
--- hit their notes; a gem is drawn in its lane at its time. Screenshots go to
+-- hit their notes; a gem is drawn in its lane at its time. Last, the song
+-- heard through FluidSynth from start to end: the queue never runs dry, the
+-- time drawn stays within one buffer of the time heard, and muting every
+-- track from the legend silences what is queued. Screenshots go to
 -- `folder` when given. Exits with 0 when
 -- every check passes, 1 otherwise.
 local scorlane = require("scorlane")
@@ -27,6 +30,13 @@ return function(game, args)
   end
   local playing = game.playing
   local row = game.HIT_Y - 4
+  local gameUpdate, gameDraw = love.update, love.draw
+  -- The steps on the frame clock set the clock themselves: the song's sound
+  -- is closed, and made again for its own step at the end.
+  if playing.sound then
+    playing.sound:close()
+    playing.sound = nil
+  end
   -- The moment the checked row shows, at clock time t (pixel centres).
   local function rowTime(t) return t + (game.HIT_Y - row - 0.5) / game.PIXELS_PER_SECOND end
 
@@ -298,8 +308,82 @@ return function(game, args)
     end }
   end
 
+  -- The song heard, start to end, as a player hears it.
+  local running  -- a step's work on every frame, until it returns true
+  local function checkSound()
+    if game.chart then love.keypressed("escape") end  -- back from chart mode to the song
+    report(game.play(assert(love.filesystem.read("song.mid")), "song.mid"), "the song plays again, with sound")
+    local song = game.playing
+    local sound = song.sound
+    if not sound then
+      report(false, "the song has sound: " .. tostring(song.silence))
+      return
+    end
+    local ffi = require("ffi")
+    local loudest = 0     -- the peak of the chunks queued since it was reset
+    sound.onChunk = function(pointer, bytes)
+      local samples = ffi.cast("const int16_t*", pointer)
+      for i = 0, bytes / 2 - 1 do loudest = math.max(loudest, math.abs(samples[i])) end
+    end
+    local started, widest, frames = love.timer.getTime(), 0, 0
+    local muteAt, mutedPeak, unmutedPeak = song.ends * 0.4, nil, nil
+    local bufferSeconds = sound.FRAMES / sound.RATE
+    -- After the frame is drawn: how far the time drawn is from the time heard.
+    love.draw = function()
+      gameDraw()
+      if not game.ended then widest = math.max(widest, math.abs(game.now - sound:time())) end
+    end
+    -- At 40% of the song every track is muted from the legend; after 1.5 s of
+    -- releases, what is queued for a second is measured; then all are unmuted.
+    local phase, phaseUntil = "playing", nil
+    local function toggleAll()
+      for row = 1, #song.legend do love.keypressed(tostring(row)) end
+    end
+    running = function(dt)
+      gameUpdate(dt)
+      frames = frames + 1
+      if phase == "playing" and game.now >= muteAt then
+        toggleAll()
+        phase, phaseUntil = "releasing", game.now + 1.5
+      elseif phase == "releasing" and game.now >= phaseUntil then
+        loudest, phase, phaseUntil = 0, "muted", game.now + 1
+      elseif phase == "muted" and game.now >= phaseUntil then
+        mutedPeak = loudest
+        toggleAll()
+        loudest, phase, phaseUntil = 0, "unmuted", game.now + 1.5
+      elseif phase == "unmuted" and game.now >= phaseUntil then
+        unmutedPeak, phase = loudest, "done"
+      end
+      if not game.ended then return false end
+      love.draw = gameDraw
+      local wall = love.timer.getTime() - started
+      report(sound.dry == 0 and sound.chunks > 0,
+             string.format("the queue never ran dry over the song: %d chunks of %d frames in %d frames of the game",
+                           sound.chunks, sound.FRAMES, frames))
+      -- The device hands on the queue a period at a time, so the time heard
+      -- steps by up to a buffer: within one buffer, and a millisecond for the
+      -- frame's own work.
+      report(widest <= bufferSeconds + 0.001,
+             string.format("the time drawn stays within one buffer (%.2f ms) of the time heard: at most %.2f ms apart",
+                           bufferSeconds * 1000, widest * 1000))
+      report(math.abs(wall - song.ends) < 0.25,
+             string.format("the song took its length in wall-clock time: %.2f s for %.2f s", wall, song.ends))
+      report(mutedPeak and mutedPeak >= 0 and mutedPeak < 33 and (unmutedPeak or 0) > 330,
+             string.format("every track muted from the legend: peak %s of 32767 queued; unmuted again: %s",
+                           tostring(mutedPeak), tostring(unmutedPeak)))
+      return true
+    end
+  end
+  steps[#steps + 1] = { checkSound, function(image) save(image, "check-sound") end }
+
   local step, waiting = 0, false
-  function love.update()
+  function love.update(dt)
+    if running then
+      local ok, done = pcall(running, dt)
+      if not ok then report(false, "step " .. step .. " raised " .. tostring(done)) end
+      if not ok or done then running = nil end
+      return
+    end
     if waiting then return end
     step = step + 1
     if step > #steps then

@@ -5,8 +5,11 @@
 --   love examples/love            (from the repository, after a build)
 --   love game.love                (packed as docs/game.md shows, the native
 --                                  library beside the .love or the fused game)
--- Space pauses, left/right seek, up/down change the speed, R restarts, E picks
--- the lyrics' encoding; drop a .mid or .kar file on the window to play it.
+-- The song plays through FluidSynth (sound.lua) and the game follows what is
+-- heard; without FluidSynth or a SoundFont it goes on silently and says why.
+-- Space pauses, left/right seek, up/down change the speed (silently), R
+-- restarts, E picks the lyrics' encoding, 1-9 or a click on the legend mute a
+-- track; drop a .mid or .kar file on the window to play it.
 -- Drop a chart (a folder holding notes.mid, song.ini and its .ogg stems, or a
 -- notes.mid alone) to play it in chart mode (chartmode.lua); Escape leaves it.
 
@@ -20,6 +23,7 @@ require("scorlane.cpath").addFolders(love.filesystem.getSourceBaseDirectory(),
 local scorlane = require("scorlane")
 local fonts = require("fonts")
 local chartmode = require("chartmode")
+local Sound = require("sound")
 
 local WIDTH = 960                 -- the window's, set in conf.lua
 local BAND_BOTTOM = 112           -- the status and lyric band above the notes
@@ -99,7 +103,7 @@ local function legendOf(song)
       end
       table.sort(channels)
       local name = track.trackname ~= "" and scorlane.utf8(track.trackname) or ("Track " .. k)
-      legend[#legend + 1] = { name = name, channels = channels, notes = #track }
+      legend[#legend + 1] = { name = name, channels = channels, notes = #track, track = k }
     end
   end
   return legend
@@ -139,7 +143,11 @@ local function play(bytes, name)
     game.say(name .. ": " .. tostring(playing):gsub("^[^:]*:%d+: ", ""))
     return false
   end
-  game.playing, game.now, game.ended, game.paused = playing, 0, false, false
+  if game.playing and game.playing.sound then game.playing.sound:close() end
+  game.playing, game.now, game.ended, game.paused, game.speed = playing, 0, false, false, 1
+  local sound, silence = Sound.new(bytes)
+  playing.sound, playing.silence = sound, sound == nil and ("silent: " .. tostring(silence)) or nil
+  if sound and not game.chart then sound:start(0) end
   return true
 end
 
@@ -161,6 +169,7 @@ local function playChart(bytes, name, ini, stems)
   if game.chart then
     for _, source in pairs(game.chart.stems) do source:stop() end
   end
+  if game.playing and game.playing.sound then game.playing.sound:pause() end
   game.chart = mode
   return true
 end
@@ -216,12 +225,45 @@ function love.load(args)
   end
 end
 
--- The clock, run on by `dt` seconds of the frame; it stops at the song's end.
+-- Whether the song is heard: it has sound, and plays at its own speed.
+local function heard(playing)
+  return playing.sound ~= nil and game.speed == 1 and not game.paused and not game.ended
+end
+
+-- The clock: the time being heard while the song sounds, else run on by `dt`
+-- seconds of the frame; it stops at the song's end.
 function game.advance(dt)
   local playing = game.playing
   if not playing or game.paused or game.ended then return end
-  game.now = game.now + dt * game.speed
-  if game.now >= playing.ends then game.now, game.ended = playing.ends, true end
+  if heard(playing) then
+    playing.sound:update()
+    game.now = playing.sound:time()
+  else
+    game.now = game.now + dt * game.speed
+  end
+  if game.now >= playing.ends then
+    game.now, game.ended = playing.ends, true
+    if playing.sound then playing.sound:pause() end
+  end
+end
+
+-- Puts the sound where the clock is: after a seek, a pause or a change of speed.
+function game.resync()
+  local playing = game.playing
+  if not playing or not playing.sound then return end
+  if heard(playing) then playing.sound:start(game.now) else playing.sound:pause() end
+end
+
+--- Mutes or unmutes the track of legend row `row`.
+function game.toggleRow(row)
+  local playing = game.playing
+  local entry = playing and playing.legend[row]
+  if not entry then return end
+  if not playing.sound then
+    game.say("no sound to mute: " .. playing.silence)
+    return
+  end
+  entry.muted = playing.sound:toggleTrack(entry.track)
 end
 
 function love.update(dt)
@@ -237,6 +279,7 @@ function love.keypressed(key)
     if key == "escape" then
       for _, source in pairs(game.chart.stems) do source:stop() end
       game.chart = nil
+      game.resync()
     else
       game.chart:keypressed(key)
     end
@@ -248,12 +291,17 @@ function love.keypressed(key)
   elseif key == "up" then game.speed = game.speed * 1.25
   elseif key == "down" then game.speed = game.speed / 1.25
   elseif key == "r" then game.now, game.ended, game.paused = 0, false, false
+  elseif key:match("^%d$") and key ~= "0" then game.toggleRow(tonumber(key))
   elseif key == "e" and game.playing then
     game.encoding = game.encoding % #ENCODINGS + 1
     local playing = game.playing
     playing.lyrics = scorlane.lyrics(playing.song, decoderFor(playing.song), playing.timing)
     game.say("lyrics read as " .. ENCODINGS[game.encoding])
   elseif key == "escape" then love.event.quit() end
+  if key == "space" or key == "left" or key == "right" or key == "up" or key == "down" or key == "r" then
+    if math.abs(game.speed - 1) < 1e-9 then game.speed = 1 end
+    game.resync()
+  end
 end
 
 -- Nothing a dropped file holds may raise out of the callback: the song
@@ -271,6 +319,7 @@ function love.filedropped(file)
     elseif play(bytes, name) and game.chart then  -- a song: chart mode ends
       for _, source in pairs(game.chart.stems) do source:stop() end
       game.chart = nil
+      game.resync()
     end
   end)
   if not ok then game.say(name .. ": " .. (tostring(problem):gsub("^[^:]*:%d+: ", ""))) end
@@ -344,14 +393,25 @@ local function drawKeyboard(playing)
   love.graphics.rectangle("fill", GUTTER, HIT_Y - 1, WIDTH - GUTTER, 2)
 end
 
--- The tracks and their channels' colours, top right over the lanes.
+local LEGEND_X, LEGEND_WIDTH, LEGEND_ROW = WIDTH - 220, 220, 16
+
+-- A click on a legend row mutes or unmutes its track.
+function love.mousepressed(x, y, button)
+  local playing = game.playing
+  if game.chart or not playing or button ~= 1 or x < LEGEND_X - 6 then return end
+  local row = math.floor((y - BAND_BOTTOM - 6) / LEGEND_ROW) + 1
+  if y >= BAND_BOTTOM + 6 and row <= math.min(#playing.legend, 12) then game.toggleRow(row) end
+end
+
+-- The tracks and their channels' colours, top right over the lanes; a
+-- muted track's row dimmed.
 local function drawLegend(playing)
   local rows = math.min(#playing.legend, 12)
   if rows == 0 then return end
-  local x, y = WIDTH - 220, BAND_BOTTOM + 6
+  local x, y = LEGEND_X, BAND_BOTTOM + 6
   love.graphics.setFont(game.smallFont)
   love.graphics.setColor(0.05, 0.05, 0.08, 0.8)
-  love.graphics.rectangle("fill", x - 6, y - 4, 220, rows * 16 + 8)
+  love.graphics.rectangle("fill", x - 6, y - 4, LEGEND_WIDTH, rows * LEGEND_ROW + 8)
   for i = 1, rows do
     local entry = playing.legend[i]
     for c, channel in ipairs(entry.channels) do
@@ -361,8 +421,9 @@ local function drawLegend(playing)
       end
     end
     local drums = entry.channels[1] == DRUM_CHANNEL and #entry.channels == 1
-    love.graphics.setColor(0.85, 0.85, 0.88)
-    love.graphics.print((drums and "drums: " or "") .. entry.name,
+    if entry.muted then love.graphics.setColor(0.45, 0.45, 0.48) else love.graphics.setColor(0.85, 0.85, 0.88) end
+    love.graphics.print((i <= 9 and (i .. " ") or "") .. (drums and "drums: " or "") .. entry.name
+                        .. (entry.muted and " (muted)" or ""),
                         x + 12 * math.min(#entry.channels, 4) + 4, y + (i - 1) * 16)
   end
 end
@@ -402,11 +463,15 @@ local function drawStatus(playing)
     game.ended and "   the end: R to play again" or game.paused and "   paused" or ""), 8, 6)
 end
 
+-- A message for a few seconds; else why the song is silent, if it is.
 local function drawMessage()
+  love.graphics.setFont(game.smallFont)
   if game.message and love.timer.getTime() < game.messageUntil then
-    love.graphics.setFont(game.smallFont)
     love.graphics.setColor(1, 0.5, 0.4)
     love.graphics.printf(game.message, 8, MESSAGE_Y, WIDTH - 16, "left")
+  elseif game.playing and game.playing.silence and not game.chart then
+    love.graphics.setColor(0.6, 0.6, 0.65)
+    love.graphics.printf(game.playing.silence, 8, MESSAGE_Y, WIDTH - 16, "left")
   end
 end
 
@@ -432,3 +497,4 @@ end
 game.HIT_Y, game.PIXELS_PER_SECOND, game.CHANNEL_COLOURS = HIT_Y, PIXELS_PER_SECOND, CHANNEL_COLOURS
 game.BAND_BOTTOM, game.KEYBOARD_Y, game.play = BAND_BOTTOM, KEYBOARD_Y, play
 game.playChart, game.playChartFolder = playChart, playChartFolder
+game.heard = heard
