@@ -15,7 +15,7 @@ build=build-fuzz
 source scripts/common.sh
 CC=clang CXX=clang++ build_targets "$build" \
   "-DSCORLANE_FUZZ=ON -DSCORLANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
-  fuzz_load fuzz_lua fuzz_events fuzz_roundtrip
+  fuzz_load fuzz_lua fuzz_events fuzz_roundtrip fuzz_player
 
 findings=$build/findings
 rm -rf "$findings" && mkdir -p "$findings"
@@ -24,7 +24,7 @@ options=(-dict=fuzz/midi.dict -max_len=8192 -timeout=10 -rss_limit_mb=2048 -prin
 
 status=0
 printf '%-10s %12s %10s %8s %8s %9s\n' target executions corpus cov ft findings
-for target in fuzz_load fuzz_lua fuzz_events fuzz_roundtrip; do
+for target in fuzz_load fuzz_lua fuzz_events fuzz_roundtrip fuzz_player; do
   binary=$build/fuzz/$target
   work=$build/corpus-$target
   rm -rf "$work" && mkdir -p "$work"

@@ -10,11 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "synth/fluid_api.h"
+
 #ifdef _WIN32
 #define STAND_IN_EXPORT extern "C" __declspec(dllexport)
 #else
 #define STAND_IN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
+
+// The functions take the player's own declared types, so that a call through
+// them is a call of the type the function has.
+using scorlane::FluidClose;
+using scorlane::FluidOpen;
+using scorlane::FluidRead;
+using scorlane::FluidSeek;
+using scorlane::FluidTell;
 
 namespace {
 
@@ -24,40 +34,46 @@ constexpr int kOk = 0;
 constexpr int kFailed = -1;
 constexpr double kTwoPi = 6.283185307179586;
 
-struct Settings {
-  double rate = 44100;
-  double gain = 0.2;
-};
-
-using Open = void* (*)(const char*);
-using Read = int (*)(void*, long long, void*);
-using Seek = int (*)(void*, long long, int);
-using Tell = long long (*)(void*);
-using Close = int (*)(void*);
-
-struct Loader {
-  Open open = nullptr;
-  Read read = nullptr;
-  Seek seek = nullptr;
-  Tell tell = nullptr;
-  Close close = nullptr;
-};
-
 struct Voice {
   bool on = false;
   double amplitude = 0;
   double phase = 0;  // in cycles
 };
 
-struct Synth {
+}  // namespace
+
+namespace scorlane {
+
+struct FluidSettings {
+  double rate = 44100;
+  double gain = 0.2;
+};
+
+struct FluidSoundFontLoader {
+  FluidOpen open = nullptr;
+  FluidRead read = nullptr;
+  FluidSeek seek = nullptr;
+  FluidTell tell = nullptr;
+  FluidClose close = nullptr;
+};
+
+struct FluidSynth {
   double rate;
   double gain;
-  std::vector<Loader*> loaders;
+  std::vector<FluidSoundFontLoader*> loaders;
   bool loaded = false;
   int volume[kChannels];
   int bend[kChannels];
   Voice voices[kChannels][kKeys];
 };
+
+}  // namespace scorlane
+
+using Settings = scorlane::FluidSettings;
+using Loader = scorlane::FluidSoundFontLoader;
+using Synth = scorlane::FluidSynth;
+
+namespace {
 
 void ResetChannels(Synth* synth) {
   for (int c = 0; c < kChannels; ++c) {
@@ -79,47 +95,44 @@ bool LooksLikeSoundFont(const unsigned char* head, long long size) {
 
 }  // namespace
 
-STAND_IN_EXPORT void* new_fluid_settings() { return new (std::nothrow) Settings; }
-STAND_IN_EXPORT void delete_fluid_settings(void* settings) { delete static_cast<Settings*>(settings); }
+STAND_IN_EXPORT Settings* new_fluid_settings() { return new (std::nothrow) Settings; }
+STAND_IN_EXPORT void delete_fluid_settings(Settings* settings) { delete settings; }
 
-STAND_IN_EXPORT int fluid_settings_setint(void*, const char*, int) { return kOk; }
+STAND_IN_EXPORT int fluid_settings_setint(Settings*, const char*, int) { return kOk; }
 
-STAND_IN_EXPORT int fluid_settings_setnum(void* settings, const char* name, double value) {
-  Settings* s = static_cast<Settings*>(settings);
+STAND_IN_EXPORT int fluid_settings_setnum(Settings* s, const char* name, double value) {
   if (std::strcmp(name, "synth.sample-rate") == 0) s->rate = value;
   if (std::strcmp(name, "synth.gain") == 0) s->gain = value;
   return kOk;
 }
 
-STAND_IN_EXPORT void* new_fluid_synth(void* settings) {
+STAND_IN_EXPORT Synth* new_fluid_synth(Settings* settings) {
   Synth* synth = new (std::nothrow) Synth;
   if (synth == nullptr) return nullptr;
-  synth->rate = static_cast<Settings*>(settings)->rate;
-  synth->gain = static_cast<Settings*>(settings)->gain;
+  synth->rate = settings->rate;
+  synth->gain = settings->gain;
   ResetChannels(synth);
   return synth;
 }
 
-STAND_IN_EXPORT void delete_fluid_synth(void* synth) {
-  Synth* s = static_cast<Synth*>(synth);
+STAND_IN_EXPORT void delete_fluid_synth(Synth* s) {
   for (Loader* loader : s->loaders) delete loader;
   delete s;
 }
 
-STAND_IN_EXPORT void* new_fluid_defsfloader(void*) { return new (std::nothrow) Loader; }
+STAND_IN_EXPORT Loader* new_fluid_defsfloader(Settings*) { return new (std::nothrow) Loader; }
 
-STAND_IN_EXPORT int fluid_sfloader_set_callbacks(void* loader, Open open, Read read, Seek seek,
-                                                 Tell tell, Close close) {
-  *static_cast<Loader*>(loader) = Loader{open, read, seek, tell, close};
+STAND_IN_EXPORT int fluid_sfloader_set_callbacks(Loader* loader, FluidOpen open, FluidRead read,
+                                                 FluidSeek seek, FluidTell tell, FluidClose close) {
+  *loader = Loader{open, read, seek, tell, close};
   return kOk;
 }
 
-STAND_IN_EXPORT void fluid_synth_add_sfloader(void* synth, void* loader) {
-  static_cast<Synth*>(synth)->loaders.push_back(static_cast<Loader*>(loader));
+STAND_IN_EXPORT void fluid_synth_add_sfloader(Synth* synth, Loader* loader) {
+  synth->loaders.push_back(loader);
 }
 
-STAND_IN_EXPORT int fluid_synth_sfload(void* synth, const char* name, int) {
-  Synth* s = static_cast<Synth*>(synth);
+STAND_IN_EXPORT int fluid_synth_sfload(Synth* s, const char* name, int) {
   unsigned char head[12];
   for (Loader* loader : s->loaders) {
     void* handle = loader->open(name);
@@ -143,8 +156,7 @@ STAND_IN_EXPORT int fluid_synth_sfload(void* synth, const char* name, int) {
   return 1;
 }
 
-STAND_IN_EXPORT int fluid_synth_noteon(void* synth, int channel, int key, int velocity) {
-  Synth* s = static_cast<Synth*>(synth);
+STAND_IN_EXPORT int fluid_synth_noteon(Synth* s, int channel, int key, int velocity) {
   if (channel < 0 || channel >= kChannels || key < 0 || key >= kKeys) return kFailed;
   if (velocity == 0) {
     s->voices[channel][key].on = false;
@@ -154,39 +166,38 @@ STAND_IN_EXPORT int fluid_synth_noteon(void* synth, int channel, int key, int ve
   return kOk;
 }
 
-STAND_IN_EXPORT int fluid_synth_noteoff(void* synth, int channel, int key) {
+STAND_IN_EXPORT int fluid_synth_noteoff(Synth* synth, int channel, int key) {
   if (channel < 0 || channel >= kChannels || key < 0 || key >= kKeys) return kFailed;
-  static_cast<Synth*>(synth)->voices[channel][key].on = false;
+  synth->voices[channel][key].on = false;
   return kOk;
 }
 
-STAND_IN_EXPORT int fluid_synth_cc(void* synth, int channel, int controller, int value) {
+STAND_IN_EXPORT int fluid_synth_cc(Synth* synth, int channel, int controller, int value) {
   if (channel < 0 || channel >= kChannels) return kFailed;
-  if (controller == 7) static_cast<Synth*>(synth)->volume[channel] = value;
+  if (controller == 7) synth->volume[channel] = value;
   return kOk;
 }
 
-STAND_IN_EXPORT int fluid_synth_program_change(void*, int, int) { return kOk; }
-STAND_IN_EXPORT int fluid_synth_channel_pressure(void*, int, int) { return kOk; }
-STAND_IN_EXPORT int fluid_synth_key_pressure(void*, int, int, int) { return kOk; }
+STAND_IN_EXPORT int fluid_synth_program_change(Synth*, int, int) { return kOk; }
+STAND_IN_EXPORT int fluid_synth_channel_pressure(Synth*, int, int) { return kOk; }
+STAND_IN_EXPORT int fluid_synth_key_pressure(Synth*, int, int, int) { return kOk; }
 
-STAND_IN_EXPORT int fluid_synth_pitch_bend(void* synth, int channel, int value) {
+STAND_IN_EXPORT int fluid_synth_pitch_bend(Synth* synth, int channel, int value) {
   if (channel < 0 || channel >= kChannels) return kFailed;
-  static_cast<Synth*>(synth)->bend[channel] = value;
+  synth->bend[channel] = value;
   return kOk;
 }
 
-STAND_IN_EXPORT int fluid_synth_sysex(void*, const char*, int, char*, int*, int*, int) {
+STAND_IN_EXPORT int fluid_synth_sysex(Synth*, const char*, int, char*, int*, int*, int) {
   return kOk;
 }
 
-STAND_IN_EXPORT int fluid_synth_system_reset(void* synth) {
-  ResetChannels(static_cast<Synth*>(synth));
+STAND_IN_EXPORT int fluid_synth_system_reset(Synth* synth) {
+  ResetChannels(synth);
   return kOk;
 }
 
-STAND_IN_EXPORT int fluid_synth_all_sounds_off(void* synth, int channel) {
-  Synth* s = static_cast<Synth*>(synth);
+STAND_IN_EXPORT int fluid_synth_all_sounds_off(Synth* s, int channel) {
   for (int c = 0; c < kChannels; ++c) {
     if (channel >= 0 && c != channel) continue;
     for (Voice& voice : s->voices[c]) voice.on = false;
@@ -196,10 +207,9 @@ STAND_IN_EXPORT int fluid_synth_all_sounds_off(void* synth, int channel) {
 
 // Every sounding key a sine at its frequency, bent by the channel's wheel at a
 // range of two semitones, scaled by velocity, volume and gain.
-STAND_IN_EXPORT int fluid_synth_write_float(void* synth, int frames, void* left, int leftOffset,
+STAND_IN_EXPORT int fluid_synth_write_float(Synth* s, int frames, void* left, int leftOffset,
                                             int leftStep, void* right, int rightOffset,
                                             int rightStep) {
-  Synth* s = static_cast<Synth*>(synth);
   float* l = static_cast<float*>(left) + leftOffset;
   float* r = static_cast<float*>(right) + rightOffset;
   for (int i = 0; i < frames; ++i) {

@@ -23,6 +23,7 @@ set(SCORLANE_DEBIAN_CHARTS /usr/share/games/fretsonfire/data/songs)
 # through it everywhere, Windows under Wine included, beside FluidSynth itself
 # where the platform's can be had.
 add_library(fluidsynth_stand_in MODULE ${CMAKE_CURRENT_SOURCE_DIR}/fluidsynth_stand_in.cpp)
+target_include_directories(fluidsynth_stand_in PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(fluidsynth_stand_in PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET default)
 if(WIN32)
   target_link_options(fluidsynth_stand_in PRIVATE -static)
