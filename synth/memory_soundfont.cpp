@@ -13,6 +13,8 @@ namespace {
 // name carries the bytes' address and size.
 constexpr char kPrefix[] = "scorlane-memory:";
 
+thread_local bool ranShort = false;
+
 struct MemoryFile {
   const uint8_t* bytes;
   size_t size;
@@ -25,9 +27,11 @@ void* Open(const char* name) {
   if (std::sscanf(name + sizeof(kPrefix) - 1, "%" SCNxMAX ":%" SCNuMAX, &address, &size) != 2) {
     return nullptr;
   }
-  return new (std::nothrow) MemoryFile{
+  auto* file = new (std::nothrow) MemoryFile{
       reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)),
       static_cast<size_t>(size), 0};
+  if (file == nullptr) ranShort = true;
+  return file;
 }
 
 int Read(void* buffer, long long count, void* handle) {
@@ -72,6 +76,12 @@ bool AddMemoryLoader(const FluidApi& api, FluidSettings* settings, FluidSynth* s
   // The synthesizer owns the loader from here, and tries it before its own.
   api.addLoader(synth, loader);
   return true;
+}
+
+bool MemoryLoaderRanShort() {
+  const bool was = ranShort;
+  ranShort = false;
+  return was;
 }
 
 void MemorySoundFontName(const uint8_t* bytes, size_t size, char (&name)[kMemoryNameSize]) {

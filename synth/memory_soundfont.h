@@ -19,4 +19,8 @@ bool AddMemoryLoader(const FluidApi& api, FluidSettings* settings, FluidSynth* s
 constexpr size_t kMemoryNameSize = 64;
 void MemorySoundFontName(const uint8_t* bytes, size_t size, char (&name)[kMemoryNameSize]);
 
+// Whether the loader could not open the bytes for want of memory since the
+// last call on this thread; clears it.
+bool MemoryLoaderRanShort();
+
 }  // namespace scorlane

@@ -68,7 +68,8 @@ const char* Player::Start(const PlayerSettings& settings, const SoundFontSource&
   api_.settingsSetInt(settings_, "synth.threadsafe-api", 0);
   api_.settingsSetInt(settings_, "synth.lock-memory", 0);
   synth_ = api_.newSynth(settings_);
-  if (synth_ == nullptr) return "FluidSynth could not start a synthesizer";
+  // FluidSynth starts a synthesizer unless memory runs out.
+  if (synth_ == nullptr) return "not enough memory";
   if (soundFont.path != nullptr) {
     if (api_.loadSoundFont(synth_, soundFont.path, 1) == kFluidFailed) {
       return "the SoundFont could not be loaded: no such file, or not a SoundFont";
@@ -77,7 +78,9 @@ const char* Player::Start(const PlayerSettings& settings, const SoundFontSource&
     if (!AddMemoryLoader(api_, settings_, synth_)) return "not enough memory";
     char name[kMemoryNameSize];
     MemorySoundFontName(soundFont.bytes, soundFont.size, name);
+    MemoryLoaderRanShort();
     if (api_.loadSoundFont(synth_, name, 1) == kFluidFailed) {
+      if (MemoryLoaderRanShort()) return "not enough memory";
       return "the SoundFont could not be loaded: the bytes are not a SoundFont";
     }
   }

@@ -178,5 +178,54 @@ TEST(CxxAllocationFailure, SortNotes) {
   EXPECT_GE(sweeps, 3);  // the noteons, the track starts, the order
 }
 
+// A player, on the stand-in FluidSynth: while its schedule, itself or its
+// buffers cannot be made, playerbytes and render give nil and "not enough
+// memory"; whatever was made is released.
+TEST(CxxAllocationFailure, Player) {
+  lua_State* L = luaL_newstate();
+  lua_pushcfunction(L, luaopen_scorlane_core);
+  lua_call(L, 0, 1);
+  const int module = lua_gettop(L);
+  const Bytes song = SmfFile(1, 96, {TrackChunk(Hex("00 90 3c 40 10 3c 00 00 90 3e 40 10 3e 00")),
+                                     TrackChunk(Hex("08 91 24 50 10 24 00"))});
+  const auto pushCall = [&](const char* method) {
+    lua_getfield(L, module, "playerbytes");
+    lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+    lua_createtable(L, 0, 2);
+    lua_pushlstring(L, "RIFF\x04\0\0\0sfbk", 12);
+    lua_setfield(L, -2, "soundfontbytes");
+    lua_pushstring(L, SCORLANE_STAND_IN_PATH);
+    lua_setfield(L, -2, "library");
+    if (method == nullptr) return 2;
+    lua_call(L, 2, 1);
+    lua_getfield(L, -1, method);
+    lua_insert(L, -2);
+    lua_pushinteger(L, 100);
+    return 2;
+  };
+  for (const char* method : {static_cast<const char*>(nullptr), "render"}) {
+    int sweeps = 0;
+    for (long n = 0; n < 1000; ++n) {
+      SCOPED_TRACE(n);
+      lua_settop(L, module);
+      const int arguments = pushCall(method);
+      failed = false;
+      allocationsLeft = n;
+      ASSERT_EQ(lua_pcall(L, arguments, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+      allocationsLeft = -1;
+      if (!failed) {
+        EXPECT_TRUE(method ? lua_type(L, -1) == LUA_TSTRING : lua_type(L, -1) == LUA_TUSERDATA);
+        break;
+      }
+      ++sweeps;
+      ASSERT_EQ(lua_gettop(L) - module, 2);
+      EXPECT_TRUE(lua_isnil(L, -2));
+      EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+    }
+    EXPECT_GE(sweeps, 1) << (method ? method : "playerbytes");
+  }
+  lua_close(L);
+}
+
 }  // namespace
 }  // namespace scorlane::testing

@@ -254,6 +254,49 @@ TEST(LuaAllocationFailureOfSortNotes, EveryFailurePointGivesTheArraysOrNothing) 
   EXPECT_GE(failures, 2);  // the key, the parking, the arrays
 }
 
+// A player of a song, on the stand-in FluidSynth: the player, or nil and "not
+// enough memory", never an error; whatever was made is released (the
+// sanitizer build finds a leak), and a player made renders.
+TEST(LuaAllocationFailureOfPlayer, EveryFailurePointGivesAPlayerOrNilAndNotEnoughMemory) {
+  const Bytes song = MultiTrackSong();
+  const std::string soundFont("RIFF\x04\0\0\0sfbk", 12);
+  int failures = 0;
+  bool succeeded = false;
+  for (long n = 0; !succeeded && n < 10000; ++n) {
+    SCOPED_TRACE(n);
+    Budget budget;
+    lua_State* L = NewFailingState(&budget);
+    ASSERT_NE(L, nullptr);
+    PushModuleFunction(L, "playerbytes");
+    lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
+    lua_createtable(L, 0, 2);
+    lua_pushlstring(L, soundFont.data(), soundFont.size());
+    lua_setfield(L, -2, "soundfontbytes");
+    lua_pushstring(L, SCORLANE_STAND_IN_PATH);
+    lua_setfield(L, -2, "library");
+    budget.failFrom = budget.allocations + n;
+    const int status = lua_pcall(L, 2, LUA_MULTRET, 0);
+    budget.failFrom = -1;
+    ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+      lua_getfield(L, 1, "render");
+      lua_pushvalue(L, 1);
+      lua_pushinteger(L, 100);
+      ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+      EXPECT_EQ(RawLength(L, -1), 400u);
+      succeeded = true;
+    } else {
+      ASSERT_EQ(lua_gettop(L), 2);
+      EXPECT_TRUE(lua_isnil(L, 1));
+      EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
+      ++failures;
+    }
+    lua_close(L);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failures, 2);  // the box, its metatable, the reason
+}
+
 // A decoder of a legacy encoding: the text, or Lua's memory error; the
 // converter is closed on every path (the sanitizer build finds a leak).
 TEST(LuaAllocationFailureOfDecoder, EveryFailurePointGivesTheTextOrAMemoryError) {
