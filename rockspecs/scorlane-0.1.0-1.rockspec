@@ -15,7 +15,8 @@ the resolution. The module adds timing helpers: ticks to seconds and back, bars
 and beats, all notes in time order, and the notes sounding in a window of time.
 Its native module scorlane.core also gives every event of a file (programs,
 controllers, system exclusive, every meta event), reads songs held in a string in
-place, and writes songs back as Standard MIDI Files without loss.
+place, and writes songs back as Standard MIDI Files without loss; and it plays
+songs through FluidSynth, opened at run time, in chunks a game's audio queue takes.
 ]],
    license = "MIT",
 }

@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 scripts/install_deps.sh valgrind
 source scripts/common.sh
-build_targets "$build" "" scorlane scorlane_core
+build_targets "$build" "" scorlane scorlane_core fluidsynth_stand_in
 
-memcheck=(valgrind -q --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --error-exitcode=9)
+memcheck=(valgrind -q --suppressions=tests/fluidsynth.supp --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect --error-exitcode=9)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 memcheck_run() {
@@ -21,6 +21,9 @@ for interpreter in $(lua_interpreters "${LUA_VERSIONS[0]}"); do
   run "$interpreter" tests/lua/events_test.lua lua "$build"
   run "$interpreter" tests/lua/module_test.lua lua "$build"
   run "$interpreter" tests/lua/writer_test.lua lua "$build"
+  # The player, through the stand-in FluidSynth and through FluidSynth itself.
+  run "$interpreter" tests/lua/player_test.lua lua "$build" "$build/tests/fluidsynth_stand_in.so"
+  run "$interpreter" tests/lua/player_test.lua lua "$build"
   for song in examples/demo.mid tests/data/*.mid; do
     run "$interpreter" examples/demo.lua "$song"
   done
