@@ -272,6 +272,57 @@ do
   check("its size: 44 bytes and 1 s of frames", #written == 44 + 4 * RATE, #written)
 end
 
+-- The forms a song comes in, and a WAV file's header.
+do
+  local bytes = song({ { { 60, 0, 1 }, { 64, 0.5, 1 } }, { { 67, 0.25, 1, 70 } } })
+  local expected = player(bytes):render(seconds(1.5))
+  check("a song table plays as its file", assert(scorlane.player(scorlane.loadbytes(bytes), options()))
+        :render(seconds(1.5)) == expected)
+  check("events play as their file", assert(scorlane.player(scorlane.eventsbytes(bytes), options()))
+        :render(seconds(1.5)) == expected)
+  local path = F.writeFile("")
+  local done, why = scorlane.renderwav(scorlane.eventsbytes(bytes), path, options({ tail = 0.25 }))
+  check("renderwav of events", done == true, why)
+  local file = assert(io.open(path, "rb"))
+  local wav = file:read("*a")
+  file:close()
+  local function number(at, size)
+    local value = 0
+    for i = size, 1, -1 do value = value * 256 + wav:byte(at + i - 1) end
+    return value
+  end
+  local frames = seconds(0.75 + 0.25)  -- the last note ends at beat 1.5: 0.75 s
+  check("the WAV header: RIFF size, PCM, 2 channels, the rate, 16 bits, the data's size",
+        wav:sub(1, 4) == "RIFF" and number(5, 4) == 36 + frames * 4 and wav:sub(9, 16) == "WAVEfmt "
+        and number(17, 4) == 16 and number(21, 2) == 1 and number(23, 2) == 2 and number(25, 4) == RATE
+        and number(29, 4) == RATE * 4 and number(33, 2) == 4 and number(35, 2) == 16
+        and wav:sub(37, 40) == "data" and number(41, 4) == frames * 4 and #wav == 44 + frames * 4,
+        string.format("%d bytes", #wav))
+  check("the WAV's sound is the player's", wav:sub(45) == expected:sub(1, frames * 4))
+  local header = player(bytes):render(10, "wav")
+  check("a WAV chunk's header says its own size", header:sub(41, 44) == "\40\0\0\0"
+        and header:sub(5, 8) == "\76\0\0\0")
+end
+
+-- Where the SoundFont comes from when none is given: SCORLANE_SOUNDFONT, then
+-- the usual places; none found is a reason, not an error.
+do
+  local places = require("scorlane.player")
+  local getenv, usual = os.getenv, places.SOUNDFONTS
+  local fontPath = F.writeFile(sineFont)
+  os.getenv = function(name) if name == "SCORLANE_SOUNDFONT" then return fontPath end return getenv(name) end
+  check("SCORLANE_SOUNDFONT first", scorlane.findsoundfont() == fontPath, scorlane.findsoundfont())
+  os.getenv = function(name) if name == "SCORLANE_SOUNDFONT" then return F.missingFile end return getenv(name) end
+  places.SOUNDFONTS = { F.missingFile, fontPath }
+  check("a SCORLANE_SOUNDFONT that is not there is passed over; then the first place found",
+        scorlane.findsoundfont() == fontPath, scorlane.findsoundfont())
+  places.SOUNDFONTS = { F.missingFile }
+  local made, why = scorlane.playerbytes(song({ {} }), { library = library })
+  check("no SoundFont found: nil and what to do", made == nil and tostring(why):find("no SoundFont found", 1, true)
+        and why:find("csound-soundfont", 1, true), why)
+  os.getenv, places.SOUNDFONTS = getenv, usual
+end
+
 -- Bad input: clear errors and messages, never a crash.
 do
   local bytes = song({ { { 69, 0, 1 } } })
@@ -293,6 +344,14 @@ do
     { "two SoundFonts", function() scorlane.playerbytes(bytes, options({ soundfont = "x.sf2" })) end,
       "give one SoundFont" },
     { "no song", function() scorlane.playerbytes(nil, options()) end, "string expected, got nil" },
+    { "a song of another type", function() scorlane.player(true, options()) end,
+      "bad argument #1 to 'player' (path, events or song table expected, got boolean)" },
+    { "options of another type", function() scorlane.player(F.missingFile, 5) end,
+      "bad argument #2 to 'player' (table of options or nil expected, got number)" },
+    { "a WAV file's path", function() scorlane.renderwav(bytes, 5) end,
+      "bad argument #2 to 'renderwav' (string expected, got number)" },
+    { "a negative tail", function() scorlane.renderwav(bytes, "x.wav", { tail = -1 }) end,
+      "bad argument #3 to 'renderwav' (tail is a number of seconds from 0)" },
   }
   for _, case in ipairs(errors) do
     local ok, message = pcall(case[2])
