@@ -2,7 +2,7 @@
 # Generates the benchmark files (once), builds the benchmarks, and prints:
 # Scorlane against its table-building floor under lua5.1 and LuaJIT, the event
 # lists against theirs with loads from bytes and writes, the Lua module's
-# helpers against the load, the same files loaded by mido and
+# helpers against the load, charts, the player's rendering, the same files loaded by mido and
 # @tonejs/midi (installed now, outside the project's build), and loads of
 # hostile inputs.
 # Usage: bench/run.sh [--songs N] [--no-peers] [--files DIR] [--real DIR]
@@ -72,6 +72,14 @@ for interpreter in $interpreters; do
   "$interpreter" bench/chart_bench.lua lua build-bench 5 /usr/share/games/fretsonfire \
     | if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
 done | tee build-bench/charts.txt
+
+echo
+echo "The player: songs rendered whole through FluidSynth and sf_GMbank, 44.1 kHz stereo, in chunks"
+echo "of 1,024 frames (CPU time); ! caps the polyphony at 64 voices. FluidSynth does the work, so"
+echo "one interpreter shows it."
+lua5.1 bench/player_bench.lua lua build-bench /usr/share/sounds/sf2/sf_GMbank.sf2 \
+  song=examples/love/song.mid 100k="$files/notes-100k.mid" "1M!=$files/notes-1m.mid" 2>/dev/null \
+  | tee build-bench/player.txt
 
 if [ "$peers" = yes ]; then
   echo

@@ -14,54 +14,40 @@ const char* const kFluidLibraryName = "libfluidsynth.so.3";
 
 namespace {
 
-// Finds `symbol` and stores it in `slot`, of whatever function type it has.
+// Finds `symbol` and stores it in `slot`, of whatever function type it has;
+// names it in `missing` when the library lacks it.
 template <typename Function>
-bool Find(void* library, const char* symbol, Function* slot) {
+bool Find(void* library, const char* symbol, Function* slot, const char** missing) {
   void* address = FindSharedSymbol(library, symbol);
   // A data pointer turned into a function pointer: what dlsym is for.
   *slot = reinterpret_cast<Function>(reinterpret_cast<uintptr_t>(address));
+  if (address == nullptr) *missing = symbol;
   return address != nullptr;
 }
 
 bool FindAll(void* library, FluidApi* api, const char** missing) {
-  struct Entry {
-    const char* symbol;
-    bool found;
-  };
-  const Entry entries[] = {
-      {"new_fluid_settings", Find(library, "new_fluid_settings", &api->newSettings)},
-      {"delete_fluid_settings", Find(library, "delete_fluid_settings", &api->deleteSettings)},
-      {"fluid_settings_setint", Find(library, "fluid_settings_setint", &api->settingsSetInt)},
-      {"fluid_settings_setnum", Find(library, "fluid_settings_setnum", &api->settingsSetNum)},
-      {"new_fluid_synth", Find(library, "new_fluid_synth", &api->newSynth)},
-      {"delete_fluid_synth", Find(library, "delete_fluid_synth", &api->deleteSynth)},
-      {"fluid_synth_sfload", Find(library, "fluid_synth_sfload", &api->loadSoundFont)},
-      {"new_fluid_defsfloader", Find(library, "new_fluid_defsfloader", &api->newDefaultLoader)},
-      {"fluid_sfloader_set_callbacks",
-       Find(library, "fluid_sfloader_set_callbacks", &api->setLoaderCallbacks)},
-      {"fluid_synth_add_sfloader", Find(library, "fluid_synth_add_sfloader", &api->addLoader)},
-      {"fluid_synth_noteon", Find(library, "fluid_synth_noteon", &api->noteOn)},
-      {"fluid_synth_noteoff", Find(library, "fluid_synth_noteoff", &api->noteOff)},
-      {"fluid_synth_cc", Find(library, "fluid_synth_cc", &api->controlChange)},
-      {"fluid_synth_program_change",
-       Find(library, "fluid_synth_program_change", &api->programChange)},
-      {"fluid_synth_channel_pressure",
-       Find(library, "fluid_synth_channel_pressure", &api->channelPressure)},
-      {"fluid_synth_key_pressure", Find(library, "fluid_synth_key_pressure", &api->keyPressure)},
-      {"fluid_synth_pitch_bend", Find(library, "fluid_synth_pitch_bend", &api->pitchBend)},
-      {"fluid_synth_sysex", Find(library, "fluid_synth_sysex", &api->sysEx)},
-      {"fluid_synth_system_reset", Find(library, "fluid_synth_system_reset", &api->systemReset)},
-      {"fluid_synth_all_sounds_off",
-       Find(library, "fluid_synth_all_sounds_off", &api->allSoundsOff)},
-      {"fluid_synth_write_float", Find(library, "fluid_synth_write_float", &api->writeFloat)},
-  };
-  for (const Entry& entry : entries) {
-    if (!entry.found) {
-      *missing = entry.symbol;
-      return false;
-    }
-  }
-  return true;
+  const char** m = missing;
+  return Find(library, "new_fluid_settings", &api->newSettings, m) &&
+         Find(library, "delete_fluid_settings", &api->deleteSettings, m) &&
+         Find(library, "fluid_settings_setint", &api->settingsSetInt, m) &&
+         Find(library, "fluid_settings_setnum", &api->settingsSetNum, m) &&
+         Find(library, "new_fluid_synth", &api->newSynth, m) &&
+         Find(library, "delete_fluid_synth", &api->deleteSynth, m) &&
+         Find(library, "fluid_synth_sfload", &api->loadSoundFont, m) &&
+         Find(library, "new_fluid_defsfloader", &api->newDefaultLoader, m) &&
+         Find(library, "fluid_sfloader_set_callbacks", &api->setLoaderCallbacks, m) &&
+         Find(library, "fluid_synth_add_sfloader", &api->addLoader, m) &&
+         Find(library, "fluid_synth_noteon", &api->noteOn, m) &&
+         Find(library, "fluid_synth_noteoff", &api->noteOff, m) &&
+         Find(library, "fluid_synth_cc", &api->controlChange, m) &&
+         Find(library, "fluid_synth_program_change", &api->programChange, m) &&
+         Find(library, "fluid_synth_channel_pressure", &api->channelPressure, m) &&
+         Find(library, "fluid_synth_key_pressure", &api->keyPressure, m) &&
+         Find(library, "fluid_synth_pitch_bend", &api->pitchBend, m) &&
+         Find(library, "fluid_synth_sysex", &api->sysEx, m) &&
+         Find(library, "fluid_synth_system_reset", &api->systemReset, m) &&
+         Find(library, "fluid_synth_all_sounds_off", &api->allSoundsOff, m) &&
+         Find(library, "fluid_synth_write_float", &api->writeFloat, m);
 }
 
 }  // namespace

@@ -358,6 +358,8 @@ do
     check("an error for " .. case[1], not ok and tostring(message):find(case[3], 1, true),
           tostring(message))
   end
+  -- A library every system has, which is not FluidSynth.
+  local otherLibrary = package.config:sub(1, 1) == "\\" and "kernel32.dll" or "libm.so.6"
   -- Each case: what a failed call gives, made into { made, why }.
   local function attempt(...) return { ... } end
   for _, case in ipairs({
@@ -376,6 +378,9 @@ do
     { "a missing FluidSynth",
       attempt(scorlane.playerbytes(bytes, options({ library = "no-such-fluidsynth" }))),
       "no-such-fluidsynth could not be loaded" },
+    { "a library that is not FluidSynth",
+      attempt(scorlane.playerbytes(bytes, options({ library = otherLibrary }))),
+      otherLibrary .. " is not FluidSynth 2: it has no new_fluid_settings" },
   }) do
     local made, why = case[2][1], case[2][2]
     check("nil and why for " .. case[1], made == nil and type(why) == "string"
