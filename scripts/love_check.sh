@@ -3,7 +3,7 @@
 # the native library beside it as a shipped game has it, and runs it under
 # LÖVE 11 in a virtual X server with software rendering, in check mode (see
 # examples/love/check.lua): once as a .love, once fused into one executable
-# with LÖVE, each started from another folder.
+# with LÖVE, each started from another folder; the .love with a SoundFont inside.
 # Usage: scripts/love_check.sh [build-dir]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +22,10 @@ cp "$build/scorlane/core.so" "$work/game/scorlane/"
 # A fused game: LÖVE's executable with the archive appended.
 cat "$(command -v love)" "$work/game/falling-notes.love" >"$work/game/falling-notes"
 chmod +x "$work/game/falling-notes"
+# The .love carries its own SoundFont, read from inside the archive; the fused
+# game finds the system's.
+cp /usr/share/sounds/sf2/sf_GMbank.sf2 "$work/soundfont.sf2"
+(cd "$work" && zip -q game/falling-notes.love soundfont.sf2)
 
 # The game runs with OpenAL's null device (no sound card); software rendering needs no GPU.
 run_game() {  # shots folder, command...

@@ -312,9 +312,10 @@ return function(game, args)
   local running  -- a step's work on every frame, until it returns true
   local function checkSound()
     if game.chart then love.keypressed("escape") end  -- back from chart mode to the song
-    report(game.play(assert(love.filesystem.read("song.mid")), "song.mid"), "the song plays again, with sound")
+    report(game.play(assert(love.filesystem.read("song.mid")), "song.mid"), "the song plays again")
     local song = game.playing
     local sound = song.sound
+    if sound then print("the SoundFont: " .. tostring(sound.soundFont)) end
     if not sound then
       report(false, "the song has sound: " .. tostring(song.silence))
       return

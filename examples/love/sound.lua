@@ -13,25 +13,27 @@ Sound.BUFFERS = 4     -- queued at most: 93 ms of latency
 
 -- A SoundFont packed in the game (soundfont.sf2 beside main.lua, inside the
 -- .love), else one the system has.
+-- Returns the player's options, and where the SoundFont comes from.
 local function soundFontOptions()
   if love.filesystem.getInfo("soundfont.sf2") then
-    return { soundfontbytes = love.filesystem.read("soundfont.sf2") }
+    return { soundfontbytes = love.filesystem.read("soundfont.sf2") }, "soundfont.sf2 in the game"
   end
-  return {}
+  return {}, scorlane.findsoundfont()
 end
 
 --- A sound of the song in `bytes`, or nil and why there is none.
 function Sound.new(bytes)
   if not love.audio then return nil, "LÖVE's audio module is off" end
-  local player, why = scorlane.playerbytes(bytes, soundFontOptions())
+  local options, soundFont = soundFontOptions()
+  local player, why = scorlane.playerbytes(bytes, options)
   if not player then return nil, why end
   local made, source = pcall(love.audio.newQueueableSource, Sound.RATE, 16, 2, Sound.BUFFERS)
   if not made then
     player:close()
     return nil, "no audio output: " .. tostring(source)
   end
-  return setmetatable({ player = player, source = source, muted = {}, playing = false,
-                        dry = 0, chunks = 0, onChunk = nil }, Sound)
+  return setmetatable({ player = player, source = source, soundFont = soundFont, muted = {},
+                        playing = false, dry = 0, chunks = 0, onChunk = nil }, Sound)
 end
 
 -- Frames queued and not yet heard: the full buffers, less what the one
