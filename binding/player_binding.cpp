@@ -55,8 +55,9 @@ double NumberOption(lua_State* L, const char* function, const char* name, double
   const double value = lua_tonumber(L, -1);
   if (!(value >= least && value <= most) || (whole && value != std::floor(value))) {
     RaiseBadArgument(L, 2, function,
-                     lua_pushfstring(L, "%s is a %s from %f to %f", name,
-                                     whole ? "whole number" : "number", least, most));
+                     lua_pushfstring(L, "%s is a %s from %d to %d", name,
+                                     whole ? "whole number" : "number", static_cast<int>(least),
+                                     static_cast<int>(most)));
   }
   return value;
 }

@@ -122,11 +122,11 @@ local player = require("scorlane.player")
 M.player, M.playerbytes, M.renderwav = needsCore("player"), needsCore("playerbytes"), needsCore("renderwav")
 if core then
   function M.player(source, options)
-    local made, why = player.player(M, core, source, options, false)
+    local made, why = player.player(M, core, source, options, false, 2)
     return made, why
   end
   function M.playerbytes(data, options)
-    local made, why = player.player(M, core, data, options, true)
+    local made, why = player.player(M, core, data, options, true, 2)
     return made, why
   end
   function M.renderwav(source, path, options)

@@ -39,10 +39,10 @@ end
 -- Lua side reads, with a SoundFont found when none is given. Nil and why when
 -- there is none.
 local LUA_ONLY = { tail = true }
-local function nativeOptions(options, index, functionName)
+local function nativeOptions(options, index, functionName, level)
   if options == nil then options = {} end
   if type(options) ~= "table" then
-    arguments.fail(index, functionName, "table of options or nil expected, got " .. type(options), 2)
+    arguments.fail(index, functionName, "table of options or nil expected, got " .. type(options), level)
   end
   local copy = {}
   for key, value in pairs(options) do
@@ -69,20 +69,36 @@ local function bytesOf(scorlane, song)
   return scorlane.write(song)
 end
 
+-- Calls the native `make`, raising its argument errors again at the caller's
+-- line, `level` above this function, as the Lua side's own are.
+local function callNative(level, make, ...)
+  local ok, made, why = pcall(make, ...)
+  if not ok then error((tostring(made):gsub("^.-:%d+: ", "")), level + 1) end
+  return made, why
+end
+
 --- A player of `source`: a path, the events of a song, or its song table.
 -- Nil and why when FluidSynth, the SoundFont or the song cannot be had.
-function P.player(scorlane, core, source, options, isBytes)
+-- `level`: where the caller to blame for a wrong argument is (2: the caller
+-- of the function that called this one).
+function P.player(scorlane, core, source, options, isBytes, level)
   local functionName = isBytes and "playerbytes" or "player"
   local kind = type(source)
   if kind ~= "string" and (isBytes or kind ~= "table") then
     arguments.fail(1, functionName, (isBytes and "string" or "path, events or song table")
-                   .. " expected, got " .. kind, 2)
+                   .. " expected, got " .. kind, level)
   end
-  local native, why = nativeOptions(options, 2, functionName)
+  local native, why = nativeOptions(options, 2, functionName, level + 1)
   if not native then return nil, why end
-  if kind == "table" then return core.playerbytes(bytesOf(scorlane, source), native) end
-  if isBytes then return core.playerbytes(source, native) end
-  return core.player(source, native)
+  if kind == "table" then source = bytesOf(scorlane, source) end
+  -- Not tail calls: the levels counted must stand on every Lua.
+  local made
+  if isBytes or kind == "table" then
+    made, why = callNative(level + 1, core.playerbytes, source, native)
+  else
+    made, why = callNative(level + 1, core.player, source, native)
+  end
+  return made, why
 end
 
 local function littleEndian(value, bytes)
@@ -100,12 +116,12 @@ local WAV_CHUNK = 65536  -- frames rendered per call
 -- `options.tail` seconds (2 unless given) after its last event for the sound
 -- to die away. Returns true, or nil and why.
 function P.renderwav(scorlane, core, source, path, options)
-  if type(path) ~= "string" then arguments.fail(2, "renderwav", "string expected, got " .. type(path), 1) end
+  if type(path) ~= "string" then arguments.fail(2, "renderwav", "string expected, got " .. type(path), 2) end
   local tail = type(options) == "table" and options.tail or 2
   if type(tail) ~= "number" or not (tail >= 0) then
-    arguments.fail(3, "renderwav", "tail is a number of seconds from 0", 1)
+    arguments.fail(3, "renderwav", "tail is a number of seconds from 0", 2)
   end
-  local player, why = P.player(scorlane, core, source, options, false)
+  local player, why = P.player(scorlane, core, source, options, false, 3)
   if not player then return nil, why end
   local rate = player:rate()
   local frames = math.floor((player:length() + tail) * rate + 0.5)

@@ -270,6 +270,11 @@ do
   local written = file:read("*a")
   file:close()
   check("its size: 44 bytes and 1 s of frames", #written == 44 + 4 * RATE, #written)
+  done = scorlane.renderwav(scorlane.eventsbytes(song({ { { 69, 0, 1 } } })), path, options({ tail = 0 }))
+  file = assert(io.open(path, "rb"))
+  written = file:read("*a")
+  file:close()
+  check("with no tail, the song's length alone", done == true and #written == 44 + 4 * seconds(0.5), #written)
 end
 
 -- The forms a song comes in, and a WAV file's header.
@@ -316,6 +321,10 @@ do
   places.SOUNDFONTS = { F.missingFile, fontPath }
   check("a SCORLANE_SOUNDFONT that is not there is passed over; then the first place found",
         scorlane.findsoundfont() == fontPath, scorlane.findsoundfont())
+  os.getenv = function(name) if name == "SCORLANE_SOUNDFONT" then return fontPath end return getenv(name) end
+  check("a player with no SoundFont given takes the one found",
+        scorlane.playerbytes(song({ { { 69, 0, 1 } } }), { library = library }) ~= nil)
+  os.getenv = function(name) if name == "SCORLANE_SOUNDFONT" then return F.missingFile end return getenv(name) end
   places.SOUNDFONTS = { F.missingFile }
   local made, why = scorlane.playerbytes(song({ {} }), { library = library })
   check("no SoundFont found: nil and what to do", made == nil and tostring(why):find("no SoundFont found", 1, true)
@@ -357,6 +366,9 @@ do
     local ok, message = pcall(case[2])
     check("an error for " .. case[1], not ok and tostring(message):find(case[3], 1, true),
           tostring(message))
+    -- Raised at the line that made the call, as Lua's own functions raise.
+    check("the error names the caller's line: " .. case[1],
+          tostring(message):find("^[^:]*player_test%.lua:%d+: bad argument") ~= nil, tostring(message))
   end
   -- A library every system has, which is not FluidSynth.
   local otherLibrary = package.config:sub(1, 1) == "\\" and "kernel32.dll" or "libm.so.6"
