@@ -375,6 +375,35 @@ return function(game, args)
       return true
     end
   end
+  -- Without FluidSynth: the song plays on the frame clock, and says why.
+  local function checkSilent()
+    if game.chart then love.keypressed("escape") end  -- back from chart mode to the song
+    local playerbytes = scorlane.playerbytes
+    scorlane.playerbytes = function() return nil, "no FluidSynth here (the check's stand-in)" end
+    local played = game.play(assert(love.filesystem.read("song.mid")), "song.mid")
+    scorlane.playerbytes = playerbytes
+    local song = game.playing
+    game.message = nil
+    game.now, game.paused, game.ended = 1, false, false
+    game.advance(0.5)
+    game.paused = true
+    report(played and song.sound == nil and song.silence == "silent: no FluidSynth here (the check's stand-in)"
+           and math.abs(game.now - 1.5) < 1e-9,
+           string.format("without sound the song plays on the frame clock (%.2f s) and says %q", game.now,
+                         tostring(song.silence)))
+  end
+  local function checkSilentLine(image)
+    local lit = 0
+    for x = 8, 400 do
+      for y = game.MESSAGE_Y + 2, game.MESSAGE_Y + 12 do
+        local r, g, b = image:getPixel(x, y)
+        if r > 0.4 and g > 0.4 and b > 0.4 then lit = lit + 1 end
+      end
+    end
+    report(lit > 50, string.format("the line saying why is drawn below the keyboard: %d lit pixels", lit))
+    save(image, "check-silent")
+  end
+  steps[#steps + 1] = { checkSilent, checkSilentLine }
   steps[#steps + 1] = { checkSound, function(image) save(image, "check-sound") end }
 
   local step, waiting = 0, false

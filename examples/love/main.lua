@@ -495,6 +495,6 @@ end
 
 -- What the check mode (check.lua, `--check`) measures the screen by.
 game.HIT_Y, game.PIXELS_PER_SECOND, game.CHANNEL_COLOURS = HIT_Y, PIXELS_PER_SECOND, CHANNEL_COLOURS
-game.BAND_BOTTOM, game.KEYBOARD_Y, game.play = BAND_BOTTOM, KEYBOARD_Y, play
+game.BAND_BOTTOM, game.KEYBOARD_Y, game.MESSAGE_Y, game.play = BAND_BOTTOM, KEYBOARD_Y, MESSAGE_Y, play
 game.playChart, game.playChartFolder = playChart, playChartFolder
 game.heard = heard
