@@ -1,13 +1,15 @@
 -- The game's chart mode: a rhythm-game chart (scorlane.chart) played on a
 -- highway of five frets (six on 6-fret parts) or drum pads, judged from the
 -- keyboard (judge.lua), with the chart's audio stems in step when there are
--- some: a miss silences the part's stem until the next hit.
+-- some: a miss silences the part's stem until the next hit. Without stems the
+-- part sounds through the synthesizer (chartsound.lua), and a miss mutes it.
 --
 -- Keys: frets A S D F G (6-fret: A S D F G H), strum Return or J, star power
 -- K; drums: kick Space, pads A S D F G. Tab: next part, 1-4: difficulty,
 -- P: pause, R: restart.
 
 local Judge = require("judge")
+local ChartSound = require("chartsound")
 
 local M = {}
 M.__index = M
@@ -80,6 +82,10 @@ function M:select(partIndex, d)
   self.notes = part[DIFFICULTIES[d]]
   local last = self.notes[#self.notes]
   self.ends = (last and last.seconds + (last.sustainSeconds or 0) or 0) + 2
+  if next(self.stems) == nil and love.audio then
+    if self.sound then self.sound:close() end
+    self.sound, self.silence = ChartSound.new(self.notes, partName, self.chart.beats)
+  end
   self:restart()
 end
 
@@ -101,8 +107,19 @@ function M:restart()
   self.now, self.paused, self.ended = 0, false, false
   self.judge = Judge.new(self.notes, self.drums and "drums" or "frets")
   local muted = PART_STEMS[self.parts[self.partIndex]] or {}
-  self.judge.onMiss = function() self:setStems(muted, 0) end
-  self.judge.onHit = function() self:setStems(muted, 1) end
+  local sound = self.sound
+  self.judge.onMiss = function()
+    self:setStems(muted, 0)
+    if sound then sound:setTrackMuted(2, true) end
+  end
+  self.judge.onHit = function()
+    self:setStems(muted, 1)
+    if sound then sound:setTrackMuted(2, false) end
+  end
+  if sound then
+    sound:setTrackMuted(2, false)
+    sound:start(0)
+  end
   local sources = {}
   for _, source in pairs(self.stems) do
     source:stop()
@@ -112,12 +129,15 @@ function M:restart()
   if #sources > 0 then love.audio.play(sources) end
 end
 
---- Runs the clock: the audio's when stems play, else the frame's.
+--- Runs the clock: the audio's when stems or the synthesizer play, else the frame's.
 function M:update(dt)
   if self.paused or self.ended then return end
   local master = self:master()
   if master and master:isPlaying() then
     self.now = master:tell("seconds")
+  elseif self.sound then
+    self.sound:update()
+    self.now = self.sound:time()
   else
     self.now = self.now + dt
   end
@@ -130,6 +150,16 @@ function M:pause()
   for _, source in pairs(self.stems) do
     if self.paused then source:pause() else source:play() end
   end
+  if self.sound then
+    if self.paused then self.sound:pause() else self.sound:start(self.now) end
+  end
+end
+
+--- Stops every sound of the mode: it is left.
+function M:stop()
+  for _, source in pairs(self.stems) do source:stop() end
+  if self.sound then self.sound:close() end
+  self.sound = nil
 end
 
 function M:keypressed(key)

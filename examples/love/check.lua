@@ -267,6 +267,29 @@ return function(game, args)
   end
 
   steps[#steps + 1] = { checkChartPlay, checkChartScreen }
+  -- The chart has no stems: its part sounds through the synthesizer, and a
+  -- miss mutes the part's track until the next hit.
+  steps[#steps + 1] = { function()
+    local mode = game.chart
+    local sound = mode.sound
+    report(sound ~= nil, "a chart without stems sounds through the synthesizer: " .. tostring(mode.silence or "yes"))
+    if not sound then return end
+    mode:restart()
+    mode.paused = true
+    local first = mode.notes[1]
+    mode.judge:update(first.seconds + 1)
+    local mutedOnMiss = sound.muted[2] == true
+    local hitAt = mode.notes[#mode.notes]
+    mode.now = hitAt.seconds
+    for _, lane in ipairs(hitAt.lanes or {}) do
+      if lane > 0 then love.keypressed(({ "a", "s", "d", "f", "g" })[lane]) end
+    end
+    love.keypressed("return")
+    report(mutedOnMiss and sound.muted[2] == false,
+           string.format("a miss mutes the part's track, a hit unmutes it (%s, then %s)", tostring(mutedOnMiss),
+                         tostring(sound.muted[2])))
+    for _, key in ipairs({ "a", "s", "d", "f", "g" }) do love.keyreleased(key) end
+  end, function(image) save(image, "check-chart-synth") end }
 
   -- A chart folder with its stems, dropped as a player drops it (one of
   -- Debian's Frets-on-Fire songs, when installed): the stems play, the clock

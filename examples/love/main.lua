@@ -167,7 +167,7 @@ local function playChart(bytes, name, ini, stems)
     return false
   end
   if game.chart then
-    for _, source in pairs(game.chart.stems) do source:stop() end
+    game.chart:stop()
   end
   if game.playing and game.playing.sound then game.playing.sound:pause() end
   game.chart = mode
@@ -277,7 +277,7 @@ end
 function love.keypressed(key)
   if game.chart then
     if key == "escape" then
-      for _, source in pairs(game.chart.stems) do source:stop() end
+      game.chart:stop()
       game.chart = nil
       game.resync()
     else
@@ -317,7 +317,7 @@ function love.filedropped(file)
     if name:lower() == "notes.mid" then
       playChart(bytes, name)
     elseif play(bytes, name) and game.chart then  -- a song: chart mode ends
-      for _, source in pairs(game.chart.stems) do source:stop() end
+      game.chart:stop()
       game.chart = nil
       game.resync()
     end

@@ -80,10 +80,16 @@ function Sound:pause()
   self.source:pause()
 end
 
+--- Mutes or unmutes track `track`.
+function Sound:setTrackMuted(track, muted)
+  if self.muted[track] == muted then return end
+  self.muted[track] = muted
+  self.player:mute("track", track, muted)
+end
+
 --- Mutes or unmutes track `track`; returns whether it is muted now.
 function Sound:toggleTrack(track)
-  self.muted[track] = not self.muted[track]
-  self.player:mute("track", track, self.muted[track])
+  self:setTrackMuted(track, not self.muted[track])
   return self.muted[track]
 end
 
