@@ -275,6 +275,13 @@ do
   written = file:read("*a")
   file:close()
   check("with no tail, the song's length alone", done == true and #written == 44 + 4 * seconds(0.5), #written)
+  local noTail = options()
+  noTail.tail = nil
+  done = scorlane.renderwav(scorlane.eventsbytes(song({ { { 69, 0, 1 } } })), path, noTail)
+  file = assert(io.open(path, "rb"))
+  written = file:read("*a")
+  file:close()
+  check("the tail is 2 s unless given", done == true and #written == 44 + 4 * seconds(2.5), #written)
 end
 
 -- The forms a song comes in, and a WAV file's header.
@@ -361,6 +368,10 @@ do
       "bad argument #2 to 'renderwav' (string expected, got number)" },
     { "a negative tail", function() scorlane.renderwav(bytes, "x.wav", { tail = -1 }) end,
       "bad argument #3 to 'renderwav' (tail is a number of seconds from 0)" },
+    { "renderwav's song", function() scorlane.renderwav(true, "x.wav") end,
+      "bad argument #1 to 'player' (path, events or song table expected, got boolean)" },
+    { "a rate, with a path", function() scorlane.player(F.missingFile, options({ rate = 100 })) end,
+      "bad argument #2 to 'player' (rate is a whole number from 8000" },
   }
   for _, case in ipairs(errors) do
     local ok, message = pcall(case[2])
