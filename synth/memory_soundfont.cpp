@@ -13,6 +13,10 @@ namespace {
 // name carries the bytes' address and size.
 constexpr char kPrefix[] = "scorlane-memory:";
 
+// What happened to the bytes since the last look, on this thread: whether the
+// loader was asked for them, and whether it could not open them for want of
+// memory.
+thread_local bool asked = false;
 thread_local bool ranShort = false;
 
 struct MemoryFile {
@@ -23,6 +27,7 @@ struct MemoryFile {
 
 void* Open(const char* name) {
   if (std::strncmp(name, kPrefix, sizeof(kPrefix) - 1) != 0) return nullptr;
+  asked = true;
   uintmax_t address = 0, size = 0;
   if (std::sscanf(name + sizeof(kPrefix) - 1, "%" SCNxMAX ":%" SCNuMAX, &address, &size) != 2) {
     return nullptr;
@@ -79,8 +84,8 @@ bool AddMemoryLoader(const FluidApi& api, FluidSettings* settings, FluidSynth* s
 }
 
 bool MemoryLoaderRanShort() {
-  const bool was = ranShort;
-  ranShort = false;
+  const bool was = ranShort || !asked;
+  ranShort = asked = false;
   return was;
 }
 

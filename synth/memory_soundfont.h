@@ -19,8 +19,9 @@ bool AddMemoryLoader(const FluidApi& api, FluidSettings* settings, FluidSynth* s
 constexpr size_t kMemoryNameSize = 64;
 void MemorySoundFontName(const uint8_t* bytes, size_t size, char (&name)[kMemoryNameSize]);
 
-// Whether the loader could not open the bytes for want of memory since the
-// last call on this thread; clears it.
+// Whether, since the last call on this thread, the loader could not open the
+// bytes for want of memory, or was never asked for them (FluidSynth could not
+// keep it); clears both.
 bool MemoryLoaderRanShort();
 
 }  // namespace scorlane

@@ -128,8 +128,13 @@ STAND_IN_EXPORT int fluid_sfloader_set_callbacks(Loader* loader, FluidOpen open,
   return kOk;
 }
 
+// The synthesizer owns the loader from here, also when it cannot keep it.
 STAND_IN_EXPORT void fluid_synth_add_sfloader(Synth* synth, Loader* loader) {
-  synth->loaders.push_back(loader);
+  try {
+    synth->loaders.push_back(loader);
+  } catch (...) {
+    delete loader;
+  }
 }
 
 STAND_IN_EXPORT int fluid_synth_sfload(Synth* s, const char* name, int) {

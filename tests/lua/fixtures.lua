@@ -95,9 +95,13 @@ function F.same(name, expected, actual)
   F.check(name, d == nil, d)
 end
 
--- Removes the temporary folder, prints the closing line and exits.
+-- Removes the temporary folder, prints the closing line and exits, once
+-- every object is collected: os.exit leaves the Lua state open, so what a
+-- finalizer frees would be reported as a leak.
 function F.finish()
   for _, path in ipairs(written) do os.remove(path) end
+  collectgarbage("collect")
+  collectgarbage("collect")
   print(string.format("%d passed, %d failed", F.passed, F.failed))
   os.exit(F.failed == 0 and 0 or 1)
 end
