@@ -28,6 +28,12 @@ set_target_properties(fluidsynth_stand_in PROPERTIES PREFIX "" CXX_VISIBILITY_PR
 if(WIN32)
   target_link_options(fluidsynth_stand_in PRIVATE -static)
 endif()
+# A test program that opens the stand-in: its path, and the stand-in built first.
+function(scorlane_uses_stand_in target)
+  target_compile_definitions(${target} PRIVATE
+    SCORLANE_STAND_IN_PATH="$<TARGET_FILE:fluidsynth_stand_in>")
+  add_dependencies(${target} fluidsynth_stand_in)
+endfunction()
 
 function(scorlane_lua_tests name)
   set(program ${ARGN})

@@ -40,9 +40,7 @@ target_include_directories(lua_alloc_failure_tests PRIVATE ${SCORLANE_LUA_INCLUD
 target_link_libraries(lua_alloc_failure_tests PRIVATE test_bytes gtest_main
                       ${SCORLANE_WINDOWS_LUA}/${sweep_host}/lua51.dll)
 target_link_options(lua_alloc_failure_tests PRIVATE -static)
-target_compile_definitions(lua_alloc_failure_tests PRIVATE
-  SCORLANE_STAND_IN_PATH="$<TARGET_FILE:fluidsynth_stand_in>")
-add_dependencies(lua_alloc_failure_tests fluidsynth_stand_in)
+scorlane_uses_stand_in(lua_alloc_failure_tests)
 add_custom_command(TARGET lua_alloc_failure_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${SCORLANE_WINDOWS_LUA}/${sweep_host}/lua51.dll
           $<TARGET_FILE_DIR:lua_alloc_failure_tests>/lua51.dll)
