@@ -238,8 +238,8 @@ int Render(lua_State* L) {
   }
   if (wav) {
     uint8_t* header = reinterpret_cast<uint8_t*>(out);
-    const auto put = [header](size_t at, uint32_t value, int size) {
-      for (int i = 0; i < size; ++i) header[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    const auto put = [header](size_t at, uint32_t value, size_t size) {
+      for (size_t i = 0; i < size; ++i) header[at + i] = static_cast<uint8_t>(value >> (8 * i));
     };
     const uint32_t rate = static_cast<uint32_t>(player.rate());
     std::memcpy(header, "RIFF\0\0\0\0WAVEfmt ", 16);
