@@ -14,6 +14,7 @@ extern "C" {
 #include "binding/event_table.h"
 #include "binding/event_writer.h"
 #include "binding/note_order.h"
+#include "binding/chart_binding.h"
 #include "binding/player_binding.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
@@ -120,6 +121,7 @@ const luaL_Reg kFunctions[] = {
     {"sortnotes", scorlane::SortNotes},
     {"player", scorlane::NewPlayer},
     {"playerbytes", scorlane::NewPlayerOfBytes},
+    {"chart", scorlane::ReadChartOfSource},
     {nullptr, nullptr},
 };
 

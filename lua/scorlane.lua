@@ -108,13 +108,16 @@ M.window = require("scorlane.window")
 --- A rhythm-game chart (notes.mid, song.ini) as lanes a game plays
 -- (scorlane/chart.lua): from its events or a path, or from its bytes.
 local readChart = require("scorlane.chart")
-function M.chart(source, ini, options)
-  local chart, reason = readChart(M, source, ini, options, false)
-  return chart, reason
-end
-function M.chartbytes(data, ini, options)
-  local chart, reason = readChart(M, data, ini, options, true)
-  return chart, reason
+M.chart, M.chartbytes = needsCore("chart"), needsCore("chartbytes")
+if core then
+  function M.chart(source, ini, options)
+    local chart, reason = readChart(M, core.chart, source, ini, options, false)
+    return chart, reason
+  end
+  function M.chartbytes(data, ini, options)
+    local chart, reason = readChart(M, core.chart, data, ini, options, true)
+    return chart, reason
+  end
 end
 --- Songs heard through FluidSynth (scorlane/player.lua): a player of a path,
 -- events or song table, or of bytes, and a song rendered into a WAV file.

@@ -34,7 +34,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 else()
   set(sweep_host lua)
 endif()
-add_executable(lua_alloc_failure_tests lua_alloc_failure_test.cpp $<TARGET_OBJECTS:binding_module> $<TARGET_OBJECTS:writer> $<TARGET_OBJECTS:synth>
+add_executable(lua_alloc_failure_tests lua_alloc_failure_test.cpp $<TARGET_OBJECTS:binding_module> $<TARGET_OBJECTS:writer> $<TARGET_OBJECTS:synth> $<TARGET_OBJECTS:chart>
                $<TARGET_OBJECTS:binding_core> $<TARGET_OBJECTS:binding_export>)
 target_include_directories(lua_alloc_failure_tests PRIVATE ${SCORLANE_LUA_INCLUDE_DIR})
 target_link_libraries(lua_alloc_failure_tests PRIVATE test_bytes gtest_main

@@ -12,9 +12,11 @@ local function number(settings, key)
   return tonumber(settings[key] or "")
 end
 
---- The options for a chart of `resolution` ticks per quarter note; an error
--- message (second result) for an option that is unknown or of the wrong type.
-local function settleOptions(given, settings, resolution)
+--- The options for a chart, and whether song.ini asks for eighth-note HOPOs;
+-- or nil and an error message for an option that is unknown or of the wrong
+-- type. The thresholds neither given nor in song.ini are left out: their
+-- defaults hang on the file's resolution, which the native reader knows.
+local function settleOptions(given, settings)
   given = given or {}
   for key, value in pairs(given) do
     local kind = KNOWN[key]
@@ -25,13 +27,11 @@ local function settleOptions(given, settings, resolution)
   end
   local options = {}
   -- A single note starting within this many ticks of the one before is a HOPO.
+  -- By default resolution / 3 + 1; with eighthnote_hopo, resolution / 2 + 1.
   options.hopoThreshold = given.hopoThreshold or number(settings, "hopo_frequency")
-    or (settings.eighthnote_hopo == "1" or settings.eighthnote_hopo == "true")
-       and math.floor(resolution / 2) + 1
-    or math.floor(resolution / 3) + 1
-  -- Sustains shorter than this are plain notes.
+  local eighthNoteHopo = settings.eighthnote_hopo == "1" or settings.eighthnote_hopo == "true"
+  -- Sustains shorter than this are plain notes; by default resolution / 3.
   options.sustainCutoff = given.sustainCutoff or number(settings, "sustain_cutoff_threshold")
-    or math.floor(resolution / 3)
   -- Star power on 116, or on 103 ("auto": 103 only where the track has no 116).
   local iniStar = number(settings, "multiplier_note") or number(settings, "star_power_note")
   options.starPowerNote = given.starPowerNote or (iniStar == 103 and 103) or "auto"
@@ -44,7 +44,7 @@ local function settleOptions(given, settings, resolution)
   -- A single note whose fret was part of the chord before is a strum.
   if given.chordFretStrum == nil then options.chordFretStrum = true
   else options.chordFretStrum = given.chordFretStrum end
-  return options
+  return options, eighthNoteHopo
 end
 
 return settleOptions

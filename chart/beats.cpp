@@ -1,0 +1,54 @@
+// A chart's beat lines: from its BEAT track (12 a measure, 13 a beat), or,
+// where it has none, from its time signatures up to the last tick it uses.
+#include <cmath>
+
+#include "chart/parts.h"
+
+namespace scorlane {
+namespace chart {
+
+namespace {
+
+// Lines made from meters stop here: a damaged file's last event may stand
+// billions of ticks away, or its meter have beats shorter than a tick.
+constexpr size_t kMostLines = 1000000;
+
+}  // namespace
+
+std::vector<BeatLine> BeatsOfBeatTrack(const PairedNotes& notes) {
+  std::vector<BeatLine> lines;
+  for (const PairedNote& note : notes.notes) {
+    if (note.key == 12 || note.key == 13) {
+      lines.push_back(BeatLine{static_cast<double>(note.tick), note.key == 12});
+    }
+  }
+  return lines;
+}
+
+std::vector<BeatLine> BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution,
+                                    Tick last) {
+  std::vector<BeatLine> lines;
+  double tick = 0, beatTicks = resolution;
+  uint32_t numerator = 4, beat = 0;
+  size_t index = 0;
+  while (tick <= static_cast<double>(last) && lines.size() < kMostLines) {
+    // A meter starts a new measure.
+    while (index < meters.size() && static_cast<double>(meters[index].tick) <= tick) {
+      numerator = meters[index].numerator;
+      beatTicks = resolution * 4 / meters[index].denominator;
+      if (beatTicks < 1) beatTicks = 1;
+      beat = 0;
+      ++index;
+    }
+    lines.push_back(BeatLine{tick, beat == 0});
+    beat = (beat + 1) % numerator;
+    tick += beatTicks;
+    if (index < meters.size() && tick > static_cast<double>(meters[index].tick)) {
+      tick = static_cast<double>(meters[index].tick);
+    }
+  }
+  return lines;
+}
+
+}  // namespace chart
+}  // namespace scorlane

@@ -1,0 +1,142 @@
+// A rhythm-game chart (notes.mid) read into what a game plays: per part and
+// difficulty the notes in time order, with the song's beat lines, sections,
+// texts and what was odd. Plain data; the binding hands it to Lua.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/chart_input.h"
+#include "chart/tempo_map.h"
+
+namespace scorlane {
+namespace chart {
+
+// The conventions games disagree on, settled.
+struct ChartOptions {
+  double hopoThreshold = 161;
+  double sustainCutoff = 160;
+  int starPowerNote = 0;  // 116, 103, or 0 for 116 where the track has one, else 103
+  double chordSnap = 0;
+  bool chordFretStrum = true;
+  // song.ini's pro_drums and five_lane_drums: -1 off, 0 not said, 1 on.
+  int proDrums = 0;
+  int fiveLaneDrums = 0;
+};
+
+struct Phrase {
+  double tick;
+  double length;
+};
+
+enum class NoteKind : uint8_t { kStrum, kHopo, kTap };
+enum class Forced : uint8_t { kNone, kStrum, kHopo };
+
+struct FretNote {
+  Tick tick;
+  Tick sustain;       // the longest of its lanes'
+  uint8_t lanes;      // bit n: lane n (0 open, 1-5 or 1-6 the frets)
+  NoteKind kind;
+  Forced forced;
+  bool starpower, solo;
+  uint8_t velocity, channel;  // of its first gem
+};
+
+struct FretPart {
+  std::vector<Phrase> starpower, solos;
+  std::array<std::vector<FretNote>, 4> difficulties;  // Easy to Expert
+};
+
+enum class DrumKind : uint8_t { kFourLane, kPro, kFiveLane };
+
+struct DrumHit {
+  Tick tick;
+  uint8_t lane;  // 0 kick, 1 red, 2 yellow, 3 blue, 4 green (orange on 5-lane), 5 green
+  bool cymbal, doubleKick, accent, ghost, flam, roll, starpower, solo;
+  uint8_t velocity, channel;
+};
+
+struct DrumPart {
+  DrumKind kind;
+  std::vector<Phrase> starpower, solos, fills;
+  std::array<std::array<std::vector<Phrase>, 2>, 4> rolls;  // per difficulty: single, double
+  std::array<std::vector<DrumHit>, 4> difficulties;
+};
+
+struct SungNote {
+  Tick tick, length;
+  std::string syllable, raw;
+  uint8_t pitch;
+  bool joined, hyphen, slide, unpitched, lenient, hidden, rangeShift, starpower;
+  uint8_t velocity, channel;
+};
+
+struct Percussion {
+  Tick tick;
+  bool hidden;
+};
+
+struct VocalPart {
+  std::vector<SungNote> notes;
+  std::vector<Percussion> percussion;
+  std::vector<Phrase> phrases, starpower;
+};
+
+struct ProKeyNote {
+  Tick tick, sustain;
+  uint8_t key;
+  bool starpower, solo, glissando, trill;
+  uint8_t velocity, channel;
+};
+
+struct KeyRange {
+  Tick tick;
+  int lowest;
+};
+
+struct ProKeysDifficulty {
+  std::vector<ProKeyNote> notes;
+  std::vector<KeyRange> ranges;
+  std::vector<Phrase> starpower, solos;
+};
+
+struct BeatLine {
+  double tick;  // a meter's beats may be a fraction of a tick apart
+  bool measure;
+};
+
+struct ChartText {
+  Tick tick;
+  std::string text;  // UTF-8
+};
+
+struct Chart {
+  explicit Chart(const ChartInput& input, int32_t resolution);
+
+  int32_t resolution;
+  TempoMap tempo;
+  // Fretted parts by name ("guitar", "bassghl" ...), in the order first read.
+  std::vector<std::pair<std::string, FretPart>> frets;
+  std::optional<DrumPart> drums;
+  std::optional<VocalPart> vocals;
+  std::array<std::optional<VocalPart>, 3> harmonies;
+  std::array<std::optional<ProKeysDifficulty>, 4> prokeys;
+  std::vector<BeatLine> beats;
+  std::vector<ChartText> texts, sections;
+  std::vector<std::string> warnings;
+};
+
+// The ticks per quarter note a chart counts with: the header's, or 480 for a
+// file timed in frames.
+int32_t ChartResolution(const ChartInput& input);
+
+// The chart of `input` read with `options`. May throw std::bad_alloc.
+Chart ReadChart(const ChartInput& input, const ChartOptions& options);
+
+}  // namespace chart
+}  // namespace scorlane

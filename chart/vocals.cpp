@@ -1,0 +1,126 @@
+// A vocals part (PART VOCALS, or a harmony HARM1-3): its sung notes, each
+// with its pitch and syllable, its phrases, star power and percussion.
+//
+// Notes 36-84 are pitches (C2-C6); a note's syllable is the lyric (or text)
+// on its start tick, text in brackets being an event and no syllable. 105 and
+// 106 mark phrases, 116 star power, 96 shown and 97 hidden percussion.
+// The marks of a syllable: - joins the next syllable; = shows a hyphen, then
+// joins; + alone slides from the note before; # and * unpitched, ^ unpitched
+// and lenient; % a range change; $ hidden; § two syllables sung as one
+// (shown as ‿); _ a space; / splits a static lyric line.
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "chart/chart_texts.h"
+#include "chart/parts.h"
+
+namespace scorlane {
+namespace chart {
+
+namespace {
+
+constexpr int kLowest = 36, kHighest = 84;
+constexpr int kPhrase = 105, kPhrase2 = 106, kStarPower = 116;
+constexpr int kPercussion = 96, kHiddenPercussion = 97;
+
+// Replaces every `from` in `text` with `to`.
+void ReplaceAll(std::string* text, const char* from, const char* to) {
+  const size_t fromLength = std::strlen(from), toLength = std::strlen(to);
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + toLength)) {
+    text->replace(at, fromLength, to);
+  }
+}
+
+// The syllable `raw` read into `note`: its text to show and its marks.
+void ReadSyllable(const std::string& raw, SungNote* note) {
+  note->raw = raw;
+  std::string text = raw;
+  if (text.find('$') != std::string::npos) {
+    note->hidden = true;
+    ReplaceAll(&text, "$", "");
+  }
+  if (text == "+") {
+    note->slide = note->joined = true;
+    note->syllable.clear();
+    return;
+  }
+  size_t end = text.size();
+  while (end > 0 && std::strchr("-=#^*%/", text[end - 1]) != nullptr && text[end - 1] != '\0') --end;
+  const std::string ending = text.substr(end);
+  text.resize(end);
+  const auto marked = [&](char mark) { return ending.find(mark) != std::string::npos; };
+  if (marked('%')) note->rangeShift = true;
+  if (marked('#') || marked('*')) note->unpitched = true;
+  if (marked('^')) note->unpitched = note->lenient = true;
+  if (marked('=')) note->hyphen = note->joined = true;
+  if (marked('-')) note->joined = true;
+  ReplaceAll(&text, "\xC2\xA7", "\xE2\x80\xBF");  // § sung as one: shown as ‿
+  ReplaceAll(&text, "_", " ");
+  ReplaceAll(&text, "=", "-");
+  note->syllable = note->hyphen ? text + "-" : text;
+}
+
+// The syllables of the texts by tick: lyric events first, then texts.
+std::unordered_map<Tick, std::string> SyllablesByTick(const std::vector<TextEvent>& texts) {
+  std::unordered_map<Tick, std::string> byTick;
+  for (const TextKind pass : {TextKind::kLyric, TextKind::kText}) {
+    for (const TextEvent& event : texts) {
+      if (event.kind != pass || byTick.count(event.tick)) continue;
+      std::string text = ToUtf8(event.text);
+      if (!IsBracketed(text)) byTick.emplace(event.tick, std::move(text));
+    }
+  }
+  return byTick;
+}
+
+Spans PhraseSpans(const PairedNotes& notes) {
+  std::vector<double> starts, ends;
+  for (const int key : {kPhrase, kPhrase2}) {
+    for (const int32_t i : notes.OfKey(key)) {
+      const PairedNote& note = notes.notes[static_cast<size_t>(i)];
+      starts.push_back(static_cast<double>(note.tick));
+      ends.push_back(static_cast<double>(note.tick + note.length));
+    }
+  }
+  return Spans(starts, ends);
+}
+
+}  // namespace
+
+VocalPart ReadVocals(const PairedNotes& notes, const PartContext& context,
+                     const VocalSpans* shared, VocalSpans* spans) {
+  spans->phrases = shared ? shared->phrases : PhraseSpans(notes);
+  spans->starPower = shared ? shared->starPower : Spans::OfKey(notes, kStarPower);
+  const std::unordered_map<Tick, std::string> byTick = SyllablesByTick(context.texts);
+  VocalPart part;
+  part.phrases = PhraseList(spans->phrases);
+  part.starpower = PhraseList(spans->starPower);
+  static const std::string kNoSyllable;
+  for (const PairedNote& note : notes.notes) {
+    if (note.key >= kLowest && note.key <= kHighest) {
+      const auto found = byTick.find(note.tick);
+      if (found == byTick.end()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "a sung note at tick %lld has no syllable",
+                      static_cast<long long>(note.tick));
+        context.warnings->push_back(context.label + ": " + text);
+      }
+      SungNote sung{};
+      sung.tick = note.tick;
+      sung.length = note.length;
+      sung.pitch = note.key;
+      ReadSyllable(found == byTick.end() ? kNoSyllable : found->second, &sung);
+      sung.starpower = spans->starPower.Covers(static_cast<double>(note.tick));
+      sung.velocity = note.velocity;
+      sung.channel = note.channel;
+      part.notes.push_back(std::move(sung));
+    } else if (note.key == kPercussion || note.key == kHiddenPercussion) {
+      part.percussion.push_back(Percussion{note.tick, note.key == kHiddenPercussion});
+    }
+  }
+  return part;
+}
+
+}  // namespace chart
+}  // namespace scorlane
