@@ -1,8 +1,8 @@
 -- Times scorlane.chart against the load of the same files, in one process:
--- CPU time (os.clock) of scorlane.load(path), scorlane.events(path) and
--- scorlane.chart(events) (the chart read from events already in hand), each
--- after a full garbage collection, summed over a set's files; the best of
--- ROUNDS rounds, and chart / load.
+-- CPU time (os.clock) of scorlane.load(path) and scorlane.chart(path), its
+-- records as tables and as columns ({shape = "columns"}), each after a full
+-- garbage collection, summed over a set's files; the best of ROUNDS rounds,
+-- and chart / load.
 --   lua5.1 bench/chart_bench.lua LUA_DIR NATIVE_DIR ROUNDS [CHARTS_DIR]
 -- The sets: a 100,000-note chart made here with the writer (every part of
 -- every difficulty of a 5-fret guitar, drums and vocals), and the charts
@@ -34,6 +34,8 @@ local function bigChart(notes)
   return path
 end
 
+local COLUMNS = { shape = "columns" }
+
 local function timed(step, ...)
   collectgarbage("collect")
   local start = os.clock()
@@ -42,17 +44,16 @@ local function timed(step, ...)
 end
 
 local function measure(name, files)
-  local best = { load = math.huge, events = math.huge, chart = math.huge }
+  local best = { load = math.huge, chart = math.huge, columns = math.huge }
   local notes = 0
   for _ = 1, rounds do
-    local spent = { load = 0, events = 0, chart = 0 }
+    local spent = { load = 0, chart = 0, columns = 0 }
     notes = 0
     for _, file in ipairs(files) do
       spent.load = spent.load + timed(scorlane.load, file)
-      local seconds, events = timed(scorlane.events, file)
-      spent.events = spent.events + seconds
-      local chartSeconds, chart = timed(scorlane.chart, events)
+      local chartSeconds, chart = timed(scorlane.chart, file)
       spent.chart = spent.chart + chartSeconds
+      spent.columns = spent.columns + timed(scorlane.chart, file, nil, COLUMNS)
       for _, part in pairs(chart.parts) do
         for _, d in ipairs({ "easy", "medium", "hard", "expert" }) do notes = notes + #(part[d] or {}) end
         notes = notes + #(part.notes or {})
@@ -61,12 +62,12 @@ local function measure(name, files)
     for key, value in pairs(spent) do if value < best[key] then best[key] = value end end
   end
   print(string.format("%-18s %-18s %6d %9d %9.1f %9.1f %9.1f %8.3f %8.3f", jit and jit.version or _VERSION,
-                      name, #files, notes, best.load * 1e3, best.events * 1e3, best.chart * 1e3,
-                      best.chart / best.load, best.chart / best.events))
+                      name, #files, notes, best.load * 1e3, best.chart * 1e3, best.columns * 1e3,
+                      best.chart / best.load, best.columns / best.load))
 end
 
 print(string.format("%-18s %-18s %6s %9s %9s %9s %9s %8s %8s", "lua", "set", "files", "notes",
-                    "load ms", "events ms", "chart ms", "ch/load", "ch/evts"))
+                    "load ms", "tables ms", "cols ms", "tab/load", "col/load"))
 local big = bigChart(100000)
 measure("100k-note chart", { big })
 os.remove(big)

@@ -42,289 +42,426 @@ void PushTick(lua_State* L, double tick) {
   lua_pushnumber(L, tick);
 }
 
-void SetTick(lua_State* L, const char* key, double tick) {
-  PushTick(L, tick);
-  lua_setfield(L, -2, key);
-}
-void SetNumber(lua_State* L, const char* key, double value) {
-  lua_pushnumber(L, value);
-  lua_setfield(L, -2, key);
-}
-void SetBoolean(lua_State* L, const char* key, bool value) {
-  lua_pushboolean(L, value);
-  lua_setfield(L, -2, key);
-}
-void SetString(lua_State* L, const char* key, const std::string& value) {
-  lua_pushlstring(L, value.data(), value.size());
-  lua_setfield(L, -2, key);
-}
+// The keys of each kind of record, in the order of its enumeration.
+enum FretKey { kFretTick, kFretSeconds, kFretLanes, kFretKind, kFretForced, kFretOpen, kFretSustain,
+               kFretSustainSeconds, kFretStarPower, kFretSolo, kFretVelocity, kFretChannel };
+constexpr const char* kFretKeys[] = {"tick", "seconds", "lanes", "kind", "forced", "open", "sustain",
+                                     "sustainSeconds", "starpower", "solo", "velocity", "channel"};
+enum HitKey { kHitTick, kHitSeconds, kHitLane, kHitPad, kHitCymbal, kHitDoubleKick, kHitAccent,
+              kHitGhost, kHitFlam, kHitRoll, kHitStarPower, kHitSolo, kHitVelocity, kHitChannel };
+constexpr const char* kHitKeys[] = {"tick", "seconds", "lane", "pad", "cymbal", "doubleKick", "accent",
+                                    "ghost", "flam", "roll", "starpower", "solo", "velocity", "channel"};
+enum SungKey { kSungTick, kSungSeconds, kSungLength, kSungEndSeconds, kSungPitch, kSungSyllable,
+               kSungRaw, kSungJoined, kSungHyphen, kSungSlide, kSungUnpitched, kSungLenient,
+               kSungHidden, kSungRangeShift, kSungStarPower, kSungVelocity, kSungChannel };
+constexpr const char* kSungKeys[] = {"tick", "seconds", "length", "endSeconds", "pitch", "syllable",
+                                     "raw", "joined", "hyphen", "slide", "unpitched", "lenient",
+                                     "hidden", "rangeShift", "starpower", "velocity", "channel"};
+enum KeyKey { kKeyTick, kKeySeconds, kKeyKey, kKeySustain, kKeySustainSeconds, kKeyStarPower,
+              kKeySolo, kKeyGlissando, kKeyTrill, kKeyVelocity, kKeyChannel };
+constexpr const char* kProKeyKeys[] = {"tick", "seconds", "key", "sustain", "sustainSeconds",
+                                       "starpower", "solo", "glissando", "trill", "velocity", "channel"};
+// Records of a tick, its seconds and one more field.
+constexpr const char* kPercussionKeys[] = {"tick", "seconds", "hidden"};
+constexpr const char* kRangeKeys[] = {"tick", "seconds", "lowest"};
+constexpr const char* kBeatKeys[] = {"tick", "seconds", "measure"};
+constexpr const char* kTextKeys[] = {"tick", "seconds", "text"};
+constexpr const char* kSectionKeys[] = {"tick", "seconds", "name"};
+constexpr const char* kPhraseKeys[] = {"tick", "length", "seconds", "endSeconds"};
 
-// The seconds a sustain of `length` ticks from `tick` lasts; a whole 0 for none.
-void SetSustainSeconds(lua_State* L, const Chart& chart, Tick tick, Tick length) {
-  if (length > 0) {
-    SetNumber(L, "sustainSeconds", chart.tempo.At(static_cast<double>(tick + length)) -
-                                       chart.tempo.At(static_cast<double>(tick)));
-  } else {
-    PushWhole(L, 0);
-    lua_setfield(L, -2, "sustainSeconds");
+template <size_t N>
+constexpr int CountOf(const char* const (&)[N]) { return static_cast<int>(N); }
+
+// A list of records as a list of tables, each record one table.
+class RecordTables {
+ public:
+  RecordTables(lua_State* L, size_t count, const char* const* keys, int keyCount)
+      : L_(L), keys_(keys), keyCount_(keyCount) {
+    lua_createtable(L, static_cast<int>(count), 0);
+    list_ = lua_gettop(L);
   }
-}
+  void Begin() { lua_createtable(L_, 0, keyCount_); }
+  void End() { lua_rawseti(L_, list_, ++count_); }
+  // Leaves the list on the top of the stack.
+  void Finish() {}
 
-void PushPhrases(lua_State* L, const Chart& chart, const std::vector<Phrase>& phrases) {
-  lua_createtable(L, static_cast<int>(phrases.size()), 0);
-  int i = 0;
-  for (const Phrase& phrase : phrases) {
-    lua_createtable(L, 0, 4);
-    SetTick(L, "tick", phrase.tick);
-    SetTick(L, "length", phrase.length);
-    SetNumber(L, "seconds", chart.tempo.At(phrase.tick));
-    SetNumber(L, "endSeconds", chart.tempo.At(phrase.tick + phrase.length));
-    lua_rawseti(L, -2, ++i);
+  void Tick(int key, double value) {
+    PushTick(L_, value);
+    Set(key);
   }
-}
-
-void SetPhrases(lua_State* L, const char* key, const Chart& chart, const std::vector<Phrase>& phrases) {
-  PushPhrases(L, chart, phrases);
-  lua_setfield(L, -2, key);
-}
-
-void PushFretNotes(lua_State* L, const Chart& chart, const std::vector<chart::FretNote>& notes) {
-  static const char* const kKinds[] = {"strum", "hopo", "tap"};
-  static const char* const kForced[] = {nullptr, "strum", "hopo"};
-  lua_createtable(L, static_cast<int>(notes.size()), 0);
-  int i = 0;
-  for (const chart::FretNote& note : notes) {
-    lua_createtable(L, 0, 13);
-    const double seconds = chart.tempo.At(static_cast<double>(note.tick));
-    SetTick(L, "tick", static_cast<double>(note.tick));
-    SetNumber(L, "seconds", seconds);
-    lua_createtable(L, 2, 0);
-    int lane = 0;
-    for (int bit = 0; bit < 7; ++bit) {
-      if (!(note.lanes & (1u << bit))) continue;
-      PushWhole(L, bit);
-      lua_rawseti(L, -2, ++lane);
+  void Number(int key, double value) {
+    lua_pushnumber(L_, value);
+    Set(key);
+  }
+  void Boolean(int key, bool value) {
+    lua_pushboolean(L_, value);
+    Set(key);
+  }
+  void String(int key, const char* value) {
+    lua_pushstring(L_, value);
+    Set(key);
+  }
+  void String(int key, const std::string& value) {
+    lua_pushlstring(L_, value.data(), value.size());
+    Set(key);
+  }
+  // A chord's lanes, a list of its own.
+  void Lanes(int key, uint8_t lanes) {
+    lua_createtable(L_, 2, 0);
+    int n = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if (!(lanes & (1u << lane))) continue;
+      PushWhole(L_, lane);
+      lua_rawseti(L_, -2, ++n);
     }
-    lua_setfield(L, -2, "lanes");
-    lua_pushstring(L, kKinds[static_cast<int>(note.kind)]);
-    lua_setfield(L, -2, "kind");
-    if (note.forced != chart::Forced::kNone) {
-      lua_pushstring(L, kForced[static_cast<int>(note.forced)]);
-      lua_setfield(L, -2, "forced");
+    Set(key);
+  }
+
+ private:
+  void Set(int key) { lua_setfield(L_, -2, keys_[key]); }
+
+  lua_State* L_;
+  const char* const* keys_;
+  int keyCount_;
+  int list_;
+  int count_ = 0;
+};
+
+// A list of records as one table of columns: per key, an array whose entry i
+// is record i's value (a hole where the record has none).
+class RecordColumns {
+ public:
+  RecordColumns(lua_State* L, size_t count, const char* const* keys, int keyCount)
+      : L_(L), keys_(keys), keyCount_(keyCount) {
+    luaL_checkstack(L, keyCount + 8, "chart columns");
+    lua_createtable(L, 0, keyCount);
+    table_ = lua_gettop(L);
+    for (int key = 0; key < keyCount; ++key) lua_createtable(L, static_cast<int>(count), 0);
+  }
+  void Begin() { ++count_; }
+  void End() {}
+  // Puts each column into the table, which is left on the top of the stack.
+  void Finish() {
+    for (int key = keyCount_ - 1; key >= 0; --key) lua_setfield(L_, table_, keys_[key]);
+  }
+
+  void Tick(int key, double value) {
+    PushTick(L_, value);
+    Set(key);
+  }
+  void Number(int key, double value) {
+    lua_pushnumber(L_, value);
+    Set(key);
+  }
+  void Boolean(int key, bool value) {
+    lua_pushboolean(L_, value);
+    Set(key);
+  }
+  void String(int key, const char* value) {
+    lua_pushstring(L_, value);
+    Set(key);
+  }
+  void String(int key, const std::string& value) {
+    lua_pushlstring(L_, value.data(), value.size());
+    Set(key);
+  }
+  // A chord's lanes: one list per set of lanes, shared by every chord of
+  // that set.
+  void Lanes(int key, uint8_t lanes);
+
+ private:
+  void Set(int key) { lua_rawseti(L_, table_ + 1 + key, count_); }
+
+  lua_State* L_;
+  const char* const* keys_;
+  int keyCount_;
+  int table_;
+  int count_ = 0;
+};
+
+// Where BuildChartTable keeps the lists of lanes the chords share, by set of
+// lanes: the slot after its one argument.
+constexpr int kLanesCache = 2;
+
+void RecordColumns::Lanes(int key, uint8_t lanes) {
+  lua_rawgeti(L_, kLanesCache, lanes + 1);
+  if (lua_isnil(L_, -1)) {
+    lua_pop(L_, 1);
+    lua_createtable(L_, 2, 0);
+    int n = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+      if (!(lanes & (1u << lane))) continue;
+      PushWhole(L_, lane);
+      lua_rawseti(L_, -2, ++n);
     }
-    SetBoolean(L, "open", note.lanes & 1u);
-    SetTick(L, "sustain", static_cast<double>(note.sustain));
-    SetSustainSeconds(L, chart, note.tick, note.sustain);
-    SetBoolean(L, "starpower", note.starpower);
-    SetBoolean(L, "solo", note.solo);
-    SetTick(L, "velocity", note.velocity);
-    SetTick(L, "channel", note.channel);
-    lua_rawseti(L, -2, ++i);
+    lua_pushvalue(L_, -1);
+    lua_rawseti(L_, kLanesCache, lanes + 1);
   }
+  Set(key);
 }
 
-void PushFretPart(lua_State* L, const Chart& chart, const chart::FretPart& part) {
-  lua_createtable(L, 0, 6);
-  SetPhrases(L, "starpower", chart, part.starpower);
-  SetPhrases(L, "solos", chart, part.solos);
-  for (size_t d = 0; d < 4; ++d) {
-    PushFretNotes(L, chart, part.difficulties[d]);
-    lua_setfield(L, -2, kDifficulties[d]);
+// Pushes `records` through an Out (RecordTables or RecordColumns) of `keys`,
+// each record's fields set by `fields(out, record)`.
+template <typename Out, typename Record, size_t N, typename Fields>
+void PushRecords(lua_State* L, const std::vector<Record>& records, const char* const (&keys)[N],
+                 Fields fields) {
+  Out out(L, records.size(), keys, static_cast<int>(N));
+  for (const Record& record : records) {
+    out.Begin();
+    fields(out, record);
+    out.End();
   }
+  out.Finish();
 }
 
-void PushDrumPart(lua_State* L, const Chart& chart, const chart::DrumPart& part) {
-  static const char* const kKinds[] = {"fourlane", "pro", "fivelane"};
-  static const char* const kFourPads[] = {"kick", "red", "yellow", "blue", "green"};
-  static const char* const kFivePads[] = {"kick", "red", "yellow", "blue", "orange", "green"};
-  const char* const* pads = part.kind == chart::DrumKind::kFiveLane ? kFivePads : kFourPads;
-  lua_createtable(L, 0, 9);
-  lua_pushstring(L, kKinds[static_cast<int>(part.kind)]);
-  lua_setfield(L, -2, "kind");
-  SetPhrases(L, "starpower", chart, part.starpower);
-  SetPhrases(L, "solos", chart, part.solos);
-  SetPhrases(L, "fills", chart, part.fills);
-  lua_createtable(L, 0, 4);
-  for (size_t d = 0; d < 4; ++d) {
-    lua_createtable(L, 0, 2);
-    SetPhrases(L, "single", chart, part.rolls[d][0]);
-    SetPhrases(L, "double", chart, part.rolls[d][1]);
-    lua_setfield(L, -2, kDifficulties[d]);
+template <typename Out>
+class ChartPusher {
+ public:
+  ChartPusher(lua_State* L, const Chart& chart) : L_(L), chart_(chart) {}
+
+  double SecondsAt(double tick) const { return chart_.tempo.At(tick); }
+
+  void Phrases(const std::vector<Phrase>& phrases) {
+    PushRecords<Out>(L_, phrases, kPhraseKeys, [this](Out& out, const Phrase& phrase) {
+      out.Tick(0, phrase.tick);
+      out.Tick(1, phrase.length);
+      out.Number(2, SecondsAt(phrase.tick));
+      out.Number(3, SecondsAt(phrase.tick + phrase.length));
+    });
   }
-  lua_setfield(L, -2, "rolls");
-  for (size_t d = 0; d < 4; ++d) {
-    const std::vector<chart::DrumHit>& hits = part.difficulties[d];
-    lua_createtable(L, static_cast<int>(hits.size()), 0);
+  void SetPhrases(const char* key, const std::vector<Phrase>& phrases) {
+    Phrases(phrases);
+    lua_setfield(L_, -2, key);
+  }
+
+  // The seconds a sustain of `length` ticks from `tick` lasts; a whole 0 for none.
+  template <typename Record>
+  void SustainSeconds(Out& out, int key, const Record& note) {
+    if (note.sustain > 0) {
+      const double tick = static_cast<double>(note.tick);
+      out.Number(key, SecondsAt(tick + static_cast<double>(note.sustain)) - SecondsAt(tick));
+    } else {
+      out.Tick(key, 0);
+    }
+  }
+
+  void FretNotes(const std::vector<chart::FretNote>& notes) {
+    static const char* const kKinds[] = {"strum", "hopo", "tap"};
+    static const char* const kForced[] = {nullptr, "strum", "hopo"};
+    PushRecords<Out>(L_, notes, kFretKeys, [this](Out& out, const chart::FretNote& note) {
+      const double tick = static_cast<double>(note.tick);
+      out.Tick(kFretTick, tick);
+      out.Number(kFretSeconds, SecondsAt(tick));
+      out.Lanes(kFretLanes, note.lanes);
+      out.String(kFretKind, kKinds[static_cast<int>(note.kind)]);
+      if (note.forced != chart::Forced::kNone) out.String(kFretForced, kForced[static_cast<int>(note.forced)]);
+      out.Boolean(kFretOpen, note.lanes & 1u);
+      out.Tick(kFretSustain, static_cast<double>(note.sustain));
+      SustainSeconds(out, kFretSustainSeconds, note);
+      out.Boolean(kFretStarPower, note.starpower);
+      out.Boolean(kFretSolo, note.solo);
+      out.Tick(kFretVelocity, note.velocity);
+      out.Tick(kFretChannel, note.channel);
+    });
+  }
+
+  void FretPart(const chart::FretPart& part) {
+    lua_createtable(L_, 0, 6);
+    SetPhrases("starpower", part.starpower);
+    SetPhrases("solos", part.solos);
+    for (size_t d = 0; d < 4; ++d) {
+      FretNotes(part.difficulties[d]);
+      lua_setfield(L_, -2, kDifficulties[d]);
+    }
+  }
+
+  void DrumPart(const chart::DrumPart& part) {
+    static const char* const kKinds[] = {"fourlane", "pro", "fivelane"};
+    static const char* const kFourPads[] = {"kick", "red", "yellow", "blue", "green"};
+    static const char* const kFivePads[] = {"kick", "red", "yellow", "blue", "orange", "green"};
+    const char* const* pads = part.kind == chart::DrumKind::kFiveLane ? kFivePads : kFourPads;
+    lua_createtable(L_, 0, 9);
+    lua_pushstring(L_, kKinds[static_cast<int>(part.kind)]);
+    lua_setfield(L_, -2, "kind");
+    SetPhrases("starpower", part.starpower);
+    SetPhrases("solos", part.solos);
+    SetPhrases("fills", part.fills);
+    lua_createtable(L_, 0, 4);
+    for (size_t d = 0; d < 4; ++d) {
+      lua_createtable(L_, 0, 2);
+      SetPhrases("single", part.rolls[d][0]);
+      SetPhrases("double", part.rolls[d][1]);
+      lua_setfield(L_, -2, kDifficulties[d]);
+    }
+    lua_setfield(L_, -2, "rolls");
+    for (size_t d = 0; d < 4; ++d) {
+      PushRecords<Out>(L_, part.difficulties[d], kHitKeys, [&](Out& out, const chart::DrumHit& hit) {
+        const double tick = static_cast<double>(hit.tick);
+        out.Tick(kHitTick, tick);
+        out.Number(kHitSeconds, SecondsAt(tick));
+        out.Tick(kHitLane, hit.lane);
+        out.String(kHitPad, pads[hit.lane]);
+        out.Boolean(kHitCymbal, hit.cymbal);
+        out.Boolean(kHitDoubleKick, hit.doubleKick);
+        out.Boolean(kHitAccent, hit.accent);
+        out.Boolean(kHitGhost, hit.ghost);
+        out.Boolean(kHitFlam, hit.flam);
+        out.Boolean(kHitRoll, hit.roll);
+        out.Boolean(kHitStarPower, hit.starpower);
+        out.Boolean(kHitSolo, hit.solo);
+        out.Tick(kHitVelocity, hit.velocity);
+        out.Tick(kHitChannel, hit.channel);
+      });
+      lua_setfield(L_, -2, kDifficulties[d]);
+    }
+  }
+
+  void VocalPart(const chart::VocalPart& part) {
+    lua_createtable(L_, 0, 4);
+    PushRecords<Out>(L_, part.notes, kSungKeys, [this](Out& out, const chart::SungNote& note) {
+      const double tick = static_cast<double>(note.tick);
+      out.Tick(kSungTick, tick);
+      out.Number(kSungSeconds, SecondsAt(tick));
+      out.Tick(kSungLength, static_cast<double>(note.length));
+      out.Number(kSungEndSeconds, SecondsAt(tick + static_cast<double>(note.length)));
+      out.Tick(kSungPitch, note.pitch);
+      out.String(kSungSyllable, note.syllable);
+      out.String(kSungRaw, note.raw);
+      out.Boolean(kSungJoined, note.joined);
+      out.Boolean(kSungHyphen, note.hyphen);
+      out.Boolean(kSungSlide, note.slide);
+      out.Boolean(kSungUnpitched, note.unpitched);
+      out.Boolean(kSungLenient, note.lenient);
+      out.Boolean(kSungHidden, note.hidden);
+      out.Boolean(kSungRangeShift, note.rangeShift);
+      out.Boolean(kSungStarPower, note.starpower);
+      out.Tick(kSungVelocity, note.velocity);
+      out.Tick(kSungChannel, note.channel);
+    });
+    lua_setfield(L_, -2, "notes");
+    PushRecords<Out>(L_, part.percussion, kPercussionKeys, [this](Out& out, const chart::Percussion& hit) {
+      out.Tick(0, static_cast<double>(hit.tick));
+      out.Number(1, SecondsAt(static_cast<double>(hit.tick)));
+      out.Boolean(2, hit.hidden);
+    });
+    lua_setfield(L_, -2, "percussion");
+    SetPhrases("phrases", part.phrases);
+    SetPhrases("starpower", part.starpower);
+  }
+
+  void ProKeys(const chart::ProKeysDifficulty& difficulty) {
+    lua_createtable(L_, 0, 4);
+    PushRecords<Out>(L_, difficulty.notes, kProKeyKeys, [this](Out& out, const chart::ProKeyNote& note) {
+      const double tick = static_cast<double>(note.tick);
+      out.Tick(kKeyTick, tick);
+      out.Number(kKeySeconds, SecondsAt(tick));
+      out.Tick(kKeyKey, note.key);
+      out.Tick(kKeySustain, static_cast<double>(note.sustain));
+      SustainSeconds(out, kKeySustainSeconds, note);
+      out.Boolean(kKeyStarPower, note.starpower);
+      out.Boolean(kKeySolo, note.solo);
+      out.Boolean(kKeyGlissando, note.glissando);
+      out.Boolean(kKeyTrill, note.trill);
+      out.Tick(kKeyVelocity, note.velocity);
+      out.Tick(kKeyChannel, note.channel);
+    });
+    lua_setfield(L_, -2, "notes");
+    PushRecords<Out>(L_, difficulty.ranges, kRangeKeys, [this](Out& out, const chart::KeyRange& range) {
+      out.Tick(0, static_cast<double>(range.tick));
+      out.Number(1, SecondsAt(static_cast<double>(range.tick)));
+      out.Tick(2, range.lowest);
+    });
+    lua_setfield(L_, -2, "ranges");
+    SetPhrases("starpower", difficulty.starpower);
+    SetPhrases("solos", difficulty.solos);
+  }
+
+  template <size_t N>
+  void Texts(const std::vector<chart::ChartText>& texts, const char* const (&keys)[N]) {
+    PushRecords<Out>(L_, texts, keys, [this](Out& out, const chart::ChartText& text) {
+      out.Tick(0, static_cast<double>(text.tick));
+      out.Number(1, SecondsAt(static_cast<double>(text.tick)));
+      out.String(2, text.text);
+    });
+  }
+
+  // The whole chart's table, on the top of the stack.
+  void Chart() {
+    lua_createtable(L_, 0, 9);
+    PushWhole(L_, chart_.resolution);
+    lua_setfield(L_, -2, "resolution");
+    lua_createtable(L_, 0, 4);  // parts
+    for (const auto& part : chart_.frets) {
+      FretPart(part.second);
+      lua_setfield(L_, -2, part.first.c_str());
+    }
+    if (chart_.drums) {
+      DrumPart(*chart_.drums);
+      lua_setfield(L_, -2, "drums");
+    }
+    if (chart_.vocals) {
+      VocalPart(*chart_.vocals);
+      lua_setfield(L_, -2, "vocals");
+    }
+    if (chart_.harmonies[0] || chart_.harmonies[1] || chart_.harmonies[2]) {
+      lua_createtable(L_, 3, 0);
+      for (size_t h = 0; h < 3; ++h) {
+        if (!chart_.harmonies[h]) continue;
+        VocalPart(*chart_.harmonies[h]);
+        lua_rawseti(L_, -2, static_cast<int>(h) + 1);
+      }
+      lua_setfield(L_, -2, "harmonies");
+    }
+    if (chart_.prokeys[0] || chart_.prokeys[1] || chart_.prokeys[2] || chart_.prokeys[3]) {
+      lua_createtable(L_, 0, 4);
+      for (size_t d = 0; d < 4; ++d) {
+        if (!chart_.prokeys[d]) continue;
+        ProKeys(*chart_.prokeys[d]);
+        lua_setfield(L_, -2, kDifficulties[d]);
+      }
+      lua_setfield(L_, -2, "prokeys");
+    }
+    lua_setfield(L_, -2, "parts");
+    PushRecords<Out>(L_, chart_.beats, kBeatKeys, [this](Out& out, const chart::BeatLine& line) {
+      out.Tick(0, line.tick);
+      out.Number(1, SecondsAt(line.tick));
+      out.Boolean(2, line.measure);
+    });
+    lua_setfield(L_, -2, "beats");
+    Texts(chart_.texts, kTextKeys);
+    lua_setfield(L_, -2, "texts");
+    Texts(chart_.sections, kSectionKeys);
+    lua_setfield(L_, -2, "sections");
+    lua_createtable(L_, static_cast<int>(chart_.warnings.size()), 0);
     int i = 0;
-    for (const chart::DrumHit& hit : hits) {
-      lua_createtable(L, 0, 15);
-      SetTick(L, "tick", static_cast<double>(hit.tick));
-      SetNumber(L, "seconds", chart.tempo.At(static_cast<double>(hit.tick)));
-      SetTick(L, "lane", hit.lane);
-      lua_pushstring(L, pads[hit.lane]);
-      lua_setfield(L, -2, "pad");
-      SetBoolean(L, "cymbal", hit.cymbal);
-      SetBoolean(L, "doubleKick", hit.doubleKick);
-      SetBoolean(L, "accent", hit.accent);
-      SetBoolean(L, "ghost", hit.ghost);
-      SetBoolean(L, "flam", hit.flam);
-      SetBoolean(L, "starpower", hit.starpower);
-      SetBoolean(L, "solo", hit.solo);
-      SetBoolean(L, "roll", hit.roll);
-      SetTick(L, "velocity", hit.velocity);
-      SetTick(L, "channel", hit.channel);
-      lua_rawseti(L, -2, ++i);
+    for (const std::string& warning : chart_.warnings) {
+      lua_pushlstring(L_, warning.data(), warning.size());
+      lua_rawseti(L_, -2, ++i);
     }
-    lua_setfield(L, -2, kDifficulties[d]);
+    lua_setfield(L_, -2, "warnings");
   }
-}
 
-void PushVocalPart(lua_State* L, const Chart& chart, const chart::VocalPart& part) {
-  lua_createtable(L, 0, 4);
-  lua_createtable(L, static_cast<int>(part.notes.size()), 0);
-  int i = 0;
-  for (const chart::SungNote& note : part.notes) {
-    lua_createtable(L, 0, 17);
-    SetTick(L, "tick", static_cast<double>(note.tick));
-    SetNumber(L, "seconds", chart.tempo.At(static_cast<double>(note.tick)));
-    SetTick(L, "length", static_cast<double>(note.length));
-    SetNumber(L, "endSeconds", chart.tempo.At(static_cast<double>(note.tick + note.length)));
-    SetTick(L, "pitch", note.pitch);
-    SetString(L, "syllable", note.syllable);
-    SetString(L, "raw", note.raw);
-    SetBoolean(L, "joined", note.joined);
-    SetBoolean(L, "hyphen", note.hyphen);
-    SetBoolean(L, "slide", note.slide);
-    SetBoolean(L, "unpitched", note.unpitched);
-    SetBoolean(L, "lenient", note.lenient);
-    SetBoolean(L, "hidden", note.hidden);
-    SetBoolean(L, "rangeShift", note.rangeShift);
-    SetBoolean(L, "starpower", note.starpower);
-    SetTick(L, "velocity", note.velocity);
-    SetTick(L, "channel", note.channel);
-    lua_rawseti(L, -2, ++i);
-  }
-  lua_setfield(L, -2, "notes");
-  lua_createtable(L, static_cast<int>(part.percussion.size()), 0);
-  i = 0;
-  for (const chart::Percussion& hit : part.percussion) {
-    lua_createtable(L, 0, 3);
-    SetTick(L, "tick", static_cast<double>(hit.tick));
-    SetNumber(L, "seconds", chart.tempo.At(static_cast<double>(hit.tick)));
-    SetBoolean(L, "hidden", hit.hidden);
-    lua_rawseti(L, -2, ++i);
-  }
-  lua_setfield(L, -2, "percussion");
-  SetPhrases(L, "phrases", chart, part.phrases);
-  SetPhrases(L, "starpower", chart, part.starpower);
-}
+ private:
+  lua_State* L_;
+  const chart::Chart& chart_;
+};
 
-void PushProKeys(lua_State* L, const Chart& chart, const chart::ProKeysDifficulty& difficulty) {
-  lua_createtable(L, 0, 4);
-  lua_createtable(L, static_cast<int>(difficulty.notes.size()), 0);
-  int i = 0;
-  for (const chart::ProKeyNote& note : difficulty.notes) {
-    lua_createtable(L, 0, 11);
-    SetTick(L, "tick", static_cast<double>(note.tick));
-    SetNumber(L, "seconds", chart.tempo.At(static_cast<double>(note.tick)));
-    SetTick(L, "key", note.key);
-    SetTick(L, "sustain", static_cast<double>(note.sustain));
-    SetSustainSeconds(L, chart, note.tick, note.sustain);
-    SetBoolean(L, "starpower", note.starpower);
-    SetBoolean(L, "solo", note.solo);
-    SetBoolean(L, "glissando", note.glissando);
-    SetBoolean(L, "trill", note.trill);
-    SetTick(L, "velocity", note.velocity);
-    SetTick(L, "channel", note.channel);
-    lua_rawseti(L, -2, ++i);
-  }
-  lua_setfield(L, -2, "notes");
-  lua_createtable(L, static_cast<int>(difficulty.ranges.size()), 0);
-  i = 0;
-  for (const chart::KeyRange& range : difficulty.ranges) {
-    lua_createtable(L, 0, 3);
-    SetTick(L, "tick", static_cast<double>(range.tick));
-    SetNumber(L, "seconds", chart.tempo.At(static_cast<double>(range.tick)));
-    SetTick(L, "lowest", range.lowest);
-    lua_rawseti(L, -2, ++i);
-  }
-  lua_setfield(L, -2, "ranges");
-  SetPhrases(L, "starpower", chart, difficulty.starpower);
-  SetPhrases(L, "solos", chart, difficulty.solos);
-}
-
-void PushTexts(lua_State* L, const Chart& chart, const std::vector<chart::ChartText>& texts,
-               const char* textKey) {
-  lua_createtable(L, static_cast<int>(texts.size()), 0);
-  int i = 0;
-  for (const chart::ChartText& text : texts) {
-    lua_createtable(L, 0, 3);
-    SetTick(L, "tick", static_cast<double>(text.tick));
-    SetNumber(L, "seconds", chart.tempo.At(static_cast<double>(text.tick)));
-    SetString(L, textKey, text.text);
-    lua_rawseti(L, -2, ++i);
-  }
-}
+struct ChartBuild {
+  const Chart* chart;
+  bool columns;
+};
 
 // Builds the chart's table and parks it; run under protection.
 int BuildChartTable(lua_State* L) {
-  const Chart& chart = *static_cast<const Chart*>(lua_touserdata(L, 1));
-  lua_createtable(L, 0, 9);
-  PushWhole(L, chart.resolution);
-  lua_setfield(L, -2, "resolution");
-  lua_createtable(L, 0, 4);  // parts
-  for (const auto& part : chart.frets) {
-    PushFretPart(L, chart, part.second);
-    lua_setfield(L, -2, part.first.c_str());
+  const ChartBuild& build = *static_cast<const ChartBuild*>(lua_touserdata(L, 1));
+  if (build.columns) {
+    // The lists of lanes the chords share, by set of lanes.
+    lua_settop(L, 1);
+    lua_createtable(L, 128, 0);  // at kLanesCache
+    ChartPusher<RecordColumns>(L, *build.chart).Chart();
+  } else {
+    ChartPusher<RecordTables>(L, *build.chart).Chart();
   }
-  if (chart.drums) {
-    PushDrumPart(L, chart, *chart.drums);
-    lua_setfield(L, -2, "drums");
-  }
-  if (chart.vocals) {
-    PushVocalPart(L, chart, *chart.vocals);
-    lua_setfield(L, -2, "vocals");
-  }
-  if (chart.harmonies[0] || chart.harmonies[1] || chart.harmonies[2]) {
-    lua_createtable(L, 3, 0);
-    for (size_t h = 0; h < 3; ++h) {
-      if (!chart.harmonies[h]) continue;
-      PushVocalPart(L, chart, *chart.harmonies[h]);
-      lua_rawseti(L, -2, static_cast<int>(h) + 1);
-    }
-    lua_setfield(L, -2, "harmonies");
-  }
-  if (chart.prokeys[0] || chart.prokeys[1] || chart.prokeys[2] || chart.prokeys[3]) {
-    lua_createtable(L, 0, 4);
-    for (size_t d = 0; d < 4; ++d) {
-      if (!chart.prokeys[d]) continue;
-      PushProKeys(L, chart, *chart.prokeys[d]);
-      lua_setfield(L, -2, kDifficulties[d]);
-    }
-    lua_setfield(L, -2, "prokeys");
-  }
-  lua_setfield(L, -2, "parts");
-  lua_createtable(L, static_cast<int>(chart.beats.size()), 0);
-  int i = 0;
-  for (const chart::BeatLine& line : chart.beats) {
-    lua_createtable(L, 0, 3);
-    SetTick(L, "tick", line.tick);
-    SetNumber(L, "seconds", chart.tempo.At(line.tick));
-    SetBoolean(L, "measure", line.measure);
-    lua_rawseti(L, -2, ++i);
-  }
-  lua_setfield(L, -2, "beats");
-  PushTexts(L, chart, chart.texts, "text");
-  lua_setfield(L, -2, "texts");
-  PushTexts(L, chart, chart.sections, "name");
-  lua_setfield(L, -2, "sections");
-  lua_createtable(L, static_cast<int>(chart.warnings.size()), 0);
-  i = 0;
-  for (const std::string& warning : chart.warnings) {
-    lua_pushlstring(L, warning.data(), warning.size());
-    lua_rawseti(L, -2, ++i);
-  }
-  lua_setfield(L, -2, "warnings");
   PushParkingKey(L);
   lua_insert(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -386,6 +523,7 @@ int ReadChartOfSource(lua_State* L) {
   luaL_checktype(L, 3, LUA_TTABLE);
   luaL_checktype(L, 4, LUA_TTABLE);
   const bool eighthNoteHopo = lua_toboolean(L, 5);
+  const bool columns = lua_toboolean(L, 6);
   size_t sourceSize = 0;
   const char* source = luaL_checklstring(L, 1, &sourceSize);
   chart::ChartOptions options;
@@ -421,7 +559,8 @@ int ReadChartOfSource(lua_State* L) {
       buffer.reset();
     }
     if (outcome == Outcome::kChart) {
-      if (CallProtected(L, BuildChartTable, chart.get()) != 0) {
+      ChartBuild build{chart.get(), columns};
+      if (CallProtected(L, BuildChartTable, &build) != 0) {
         lua_pop(L, 1);  // the error object
         outcome = Outcome::kNoMemory;
       }

@@ -108,8 +108,14 @@ FretPart* FretPartNamed(Chart* chart, const std::string& name) {
   return &chart->frets.back().second;
 }
 
+// A track's paired notes, its pairing's warnings reported as the track is read.
+const PairedNotes& PairedNotesOf(const InputTrack& track, const std::string& label,
+                                 std::vector<std::string>* warnings) {
+  WarnOfPairing(track.pairing, label, warnings);
+  return track.notes;
+}
+
 struct Harmony {
-  PairedNotes notes;
   size_t track;
   std::string label;
 };
@@ -132,7 +138,7 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
   std::vector<std::string>* warnings = &chart.warnings;
   std::vector<Unknown> unknown;
   std::array<std::optional<Harmony>, 3> harmonies;
-  std::optional<PairedNotes> beatNotes;
+  const PairedNotes* beatNotes = nullptr;
   Tick last = 0;
   const size_t trackCount = input.tracks.size();
   for (size_t number = 1; number <= trackCount; ++number) {
@@ -155,30 +161,31 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
         ReadEvents(track, &chart);
         break;
       case Reading::kBeat:
-        beatNotes = PairNotes(track.notes, label, warnings);
+        beatNotes = &PairedNotesOf(track, label, warnings);
         break;
       case Reading::kHarmony:
-        harmonies[static_cast<size_t>(kind->index)] = Harmony{PairNotes(track.notes, label, warnings), number - 1, label};
+        PairedNotesOf(track, label, warnings);
+        harmonies[static_cast<size_t>(kind->index)] = Harmony{number - 1, label};
         break;
       case Reading::kFrets:
       case Reading::kSixFrets: {
-        const PairedNotes notes = PairNotes(track.notes, label, warnings);
+        const PairedNotes& notes = PairedNotesOf(track, label, warnings);
         *FretPartNamed(&chart, kind->part) =
             ReadFrets(notes, context, kind->part,
                       kind->reading == Reading::kSixFrets ? FretLayout::kSix : FretLayout::kFive);
         break;
       }
       case Reading::kDrums:
-        chart.drums = ReadDrums(PairNotes(track.notes, label, warnings), context);
+        chart.drums = ReadDrums(PairedNotesOf(track, label, warnings), context);
         break;
       case Reading::kVocals: {
         VocalSpans spans;
-        chart.vocals = ReadVocals(PairNotes(track.notes, label, warnings), context, nullptr, &spans);
+        chart.vocals = ReadVocals(PairedNotesOf(track, label, warnings), context, nullptr, &spans);
         break;
       }
       case Reading::kProKeys:
         chart.prokeys[static_cast<size_t>(kind->index)] =
-            ReadProKeys(PairNotes(track.notes, label, warnings), options);
+            ReadProKeys(PairedNotesOf(track, label, warnings), options);
         break;
     }
   }
@@ -189,7 +196,7 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
     const InputTrack& track = input.tracks[harmonies[h]->track];
     const PartContext context{track.texts, track.sysex, options, harmonies[h]->label, warnings};
     VocalSpans spans;
-    chart.harmonies[h] = ReadVocals(harmonies[h]->notes, context, shared ? &*shared : nullptr, &spans);
+    chart.harmonies[h] = ReadVocals(track.notes, context, shared ? &*shared : nullptr, &spans);
     if (h == 0) shared = spans;
   }
   const bool anyPart = !chart.frets.empty() || chart.drums || chart.vocals || chart.harmonies[0] ||
@@ -206,7 +213,7 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
     std::vector<SysExEvent> sysex;
     for (const Unknown& entry : unknown) {
       const InputTrack& track = input.tracks[entry.track];
-      const PairedNotes paired = PairNotes(track.notes, entry.label, warnings);
+      const PairedNotes& paired = PairedNotesOf(track, entry.label, warnings);
       notes.notes.insert(notes.notes.end(), paired.notes.begin(), paired.notes.end());
       texts.insert(texts.end(), track.texts.begin(), track.texts.end());
       sysex.insert(sysex.end(), track.sysex.begin(), track.sysex.end());

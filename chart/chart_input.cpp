@@ -33,6 +33,8 @@ class InputCollector {
   void BeginTrack(int32_t number) {
     input_.tracks.emplace_back();
     first_ = number == 1;
+    InputTrack& track = input_.tracks.back();
+    pairer_.Begin(&track.notes, &track.pairing);
   }
   void Event(const EventRecord& record) {
     InputTrack& track = input_.tracks.back();
@@ -42,8 +44,8 @@ class InputCollector {
     switch (record.kind) {
       case EventKind::kNoteOn:
       case EventKind::kNoteOff:
-        track.notes.push_back(NoteEvent{tick, record.bytes[0], record.channel, record.bytes[1],
-                                        record.kind == EventKind::kNoteOn});
+        pairer_.Note(tick, record.bytes[0], record.channel, record.bytes[1],
+                     record.kind == EventKind::kNoteOn);
         break;
       case EventKind::kText:
         track.texts.push_back(TextEvent{tick, TextKind::kText, TextOf(record)});
@@ -74,12 +76,16 @@ class InputCollector {
     // Names count up to the first event past tick 0.
     if (tick > 0) pastZero_ = true;
   }
-  void EndTrack() { pastZero_ = false; }
+  void EndTrack() {
+    pairer_.End();
+    pastZero_ = false;
+  }
   void UnknownChunk(const uint8_t*, const uint8_t*, size_t, int32_t) {}
   void Problem(EventProblem, int32_t, size_t) {}
 
  private:
   ChartInput& input_;
+  NotePairer pairer_;
   bool first_ = false;
   bool pastZero_ = false;
 };

@@ -1,6 +1,6 @@
 // What a chart reads from a MIDI file's bytes, per track: its names at tick 0,
-// its note events, texts and system-exclusive messages in file order, and the
-// first track's tempos and meters. Plain data: nothing here touches Lua.
+// its notes paired, its texts and system-exclusive messages in file order, and
+// the first track's tempos and meters. Plain data: nothing here touches Lua.
 #pragma once
 
 #include <cstddef>
@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "chart/pairing.h"
+
 namespace scorlane {
 namespace chart {
-
-using Tick = int64_t;
-
-struct NoteEvent {
-  Tick tick;
-  uint8_t key;       // as read: a damaged file's byte may be 128 or more
-  uint8_t channel;
-  uint8_t velocity;
-  bool on;           // a note-on (of any velocity) rather than a note-off
-};
 
 enum class TextKind : uint8_t { kText, kLyric, kMarker };
 
@@ -36,7 +28,8 @@ struct SysExEvent {
 
 struct InputTrack {
   std::vector<std::string> names;  // track names at tick 0, in order
-  std::vector<NoteEvent> notes;
+  PairedNotes notes;
+  std::vector<PairingProblem> pairing;  // reported where the track is read
   std::vector<TextEvent> texts;
   std::vector<SysExEvent> sysex;
   size_t eventCount = 0;

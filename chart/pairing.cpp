@@ -1,24 +1,13 @@
 #include "chart/pairing.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 
 namespace scorlane {
 namespace chart {
 
 namespace {
-
 const std::vector<int32_t> kNone;
-
-// A warning of the form "<label>: <message>".
-void Warn(std::vector<std::string>* warnings, const std::string& label, const char* format,
-          int key, Tick tick) {
-  char message[96];
-  std::snprintf(message, sizeof message, format, key, static_cast<long long>(tick));
-  warnings->push_back(label + ": " + message);
-}
-
 }  // namespace
 
 const std::vector<int32_t>& PairedNotes::OfKey(int key) const {
@@ -31,44 +20,59 @@ void PairedNotes::Index() {
   for (size_t i = 0; i < notes.size(); ++i) byKey_[notes[i].key].push_back(static_cast<int32_t>(i));
 }
 
-PairedNotes PairNotes(const std::vector<NoteEvent>& events, const std::string& label,
-                      std::vector<std::string>* warnings) {
-  // The open note of each (key, channel), as an index into `started`, or -1.
-  std::vector<int32_t> open(256 * 16, -1);
-  std::vector<PairedNote> started;
-  std::vector<bool> ended;
-  for (const NoteEvent& event : events) {
-    const size_t slot = static_cast<size_t>(event.key) * 16 + (event.channel & 15);
-    const int32_t at = open[slot];
-    if (event.on && event.velocity > 0) {
-      if (at >= 0) {
-        Warn(warnings, label, "note %d at tick %lld starts again before it ends: ignored",
-             event.key, event.tick);
-      } else {
-        open[slot] = static_cast<int32_t>(started.size());
-        started.push_back(PairedNote{event.tick, 0, event.key, event.channel, event.velocity});
-        ended.push_back(false);
-      }
-    } else if (at >= 0) {
-      started[static_cast<size_t>(at)].length = event.tick - started[static_cast<size_t>(at)].tick;
-      ended[static_cast<size_t>(at)] = true;
-      open[slot] = -1;
+void NotePairer::Begin(PairedNotes* notes, std::vector<PairingProblem>* problems) {
+  notes_ = notes;
+  problems_ = problems;
+}
+
+void NotePairer::Note(Tick tick, uint8_t key, uint8_t channel, uint8_t velocity, bool on) {
+  int32_t& open = open_[static_cast<size_t>(key) * 16 + (channel & 15u)];
+  if (on && velocity > 0) {
+    if (open >= 0) {
+      problems_->push_back(PairingProblem{PairingProblem::kStartsAgain, key, tick});
     } else {
-      Warn(warnings, label, "note %d ends at tick %lld without a start", event.key, event.tick);
+      open = static_cast<int32_t>(notes_->notes.size());
+      notes_->notes.push_back(PairedNote{tick, 0, key, channel, velocity, false});
+    }
+  } else if (open >= 0) {
+    PairedNote& note = notes_->notes[static_cast<size_t>(open)];
+    note.length = tick - note.tick;
+    note.ended = true;
+    open = -1;
+  } else {
+    problems_->push_back(PairingProblem{PairingProblem::kNoStart, key, tick});
+  }
+}
+
+void NotePairer::End() {
+  std::vector<PairedNote>& notes = notes_->notes;
+  size_t kept = 0;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const PairedNote& note = notes[i];
+    if (note.ended) {
+      notes[kept++] = note;
+    } else {
+      problems_->push_back(PairingProblem{PairingProblem::kNoEnd, note.key, note.tick});
+      open_[static_cast<size_t>(note.key) * 16 + (note.channel & 15u)] = -1;
     }
   }
-  PairedNotes paired;
-  paired.notes.reserve(started.size());
-  for (size_t i = 0; i < started.size(); ++i) {
-    if (ended[i]) {
-      paired.notes.push_back(started[i]);
-    } else {
-      Warn(warnings, label, "note %d at tick %lld has no end: left out", started[i].key,
-           started[i].tick);
-    }
+  notes.resize(kept);
+  notes_->Index();
+}
+
+void WarnOfPairing(const std::vector<PairingProblem>& problems, const std::string& label,
+                   std::vector<std::string>* warnings) {
+  static const char* const kFormats[] = {
+      "note %d at tick %lld starts again before it ends: ignored",
+      "note %d ends at tick %lld without a start",
+      "note %d at tick %lld has no end: left out",
+  };
+  for (const PairingProblem& problem : problems) {
+    char text[96];
+    std::snprintf(text, sizeof text, kFormats[problem.kind], problem.key,
+                  static_cast<long long>(problem.tick));
+    warnings->push_back(label + ": " + text);
   }
-  paired.Index();
-  return paired;
 }
 
 void SortNotes(PairedNotes* notes) {

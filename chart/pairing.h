@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_input.h"
-
 namespace scorlane {
 namespace chart {
+
+using Tick = int64_t;
 
 struct PairedNote {
   Tick tick;
   Tick length;
-  uint8_t key;
+  uint8_t key;  // as read: a damaged file's byte may be 128 or more
   uint8_t channel;
   uint8_t velocity;
+  bool ended;
 };
 
 class PairedNotes {
@@ -37,10 +38,33 @@ class PairedNotes {
   std::array<std::vector<int32_t>, 256> byKey_;
 };
 
-// The paired notes of `events`; each warning is added to `warnings` with
-// `label` and ": " before it.
-PairedNotes PairNotes(const std::vector<NoteEvent>& events, const std::string& label,
-                      std::vector<std::string>* warnings);
+// What pairing found odd, kept until the track's name is known.
+struct PairingProblem {
+  enum Kind : uint8_t { kStartsAgain, kNoStart, kNoEnd } kind;
+  uint8_t key;
+  Tick tick;
+};
+
+// Pairs a track's note events as they come.
+class NotePairer {
+ public:
+  NotePairer() { open_.fill(-1); }
+
+  void Begin(PairedNotes* notes, std::vector<PairingProblem>* problems);
+  // A note-on (`on`, of any velocity) or a note-off.
+  void Note(Tick tick, uint8_t key, uint8_t channel, uint8_t velocity, bool on);
+  // Leaves out the notes that never ended and indexes the rest.
+  void End();
+
+ private:
+  std::array<int32_t, 256 * 16> open_;  // the open note of each (key, channel), or -1
+  PairedNotes* notes_ = nullptr;
+  std::vector<PairingProblem>* problems_ = nullptr;
+};
+
+// Each problem as a warning, "<label>: <what>", added to `warnings`.
+void WarnOfPairing(const std::vector<PairingProblem>& problems, const std::string& label,
+                   std::vector<std::string>* warnings);
 
 // Puts paired notes of several tracks in the order they start (then by key,
 // then channel), and indexes them.

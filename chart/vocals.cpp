@@ -10,7 +10,7 @@
 // (shown as ‿); _ a space; / splits a static lyric line.
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <algorithm>
 
 #include "chart/chart_texts.h"
 #include "chart/parts.h"
@@ -61,18 +61,38 @@ void ReadSyllable(const std::string& raw, SungNote* note) {
   note->syllable = note->hyphen ? text + "-" : text;
 }
 
-// The syllables of the texts by tick: lyric events first, then texts.
-std::unordered_map<Tick, std::string> SyllablesByTick(const std::vector<TextEvent>& texts) {
-  std::unordered_map<Tick, std::string> byTick;
-  for (const TextKind pass : {TextKind::kLyric, TextKind::kText}) {
+// The syllables of the texts, in the order of their ticks: at each tick the
+// first lyric, else the first text, that is no event in brackets.
+class Syllables {
+ public:
+  explicit Syllables(const std::vector<TextEvent>& texts) {
     for (const TextEvent& event : texts) {
-      if (event.kind != pass || byTick.count(event.tick)) continue;
+      if (event.kind == TextKind::kMarker) continue;
       std::string text = ToUtf8(event.text);
-      if (!IsBracketed(text)) byTick.emplace(event.tick, std::move(text));
+      if (IsBracketed(text)) continue;
+      byTick_.push_back(Entry{event.tick, event.kind == TextKind::kLyric ? 0 : 1, std::move(text)});
     }
+    // Lyrics before texts at one tick, each in file order.
+    std::stable_sort(byTick_.begin(), byTick_.end(), [](const Entry& a, const Entry& b) {
+      return a.tick != b.tick ? a.tick < b.tick : a.pass < b.pass;
+    });
   }
-  return byTick;
-}
+
+  // The syllable at `tick`, or null.
+  const std::string* At(Tick tick) const {
+    const auto found = std::lower_bound(byTick_.begin(), byTick_.end(), tick,
+                                        [](const Entry& entry, Tick t) { return entry.tick < t; });
+    return found != byTick_.end() && found->tick == tick ? &found->text : nullptr;
+  }
+
+ private:
+  struct Entry {
+    Tick tick;
+    int pass;
+    std::string text;
+  };
+  std::vector<Entry> byTick_;
+};
 
 Spans PhraseSpans(const PairedNotes& notes) {
   std::vector<double> starts, ends;
@@ -92,15 +112,16 @@ VocalPart ReadVocals(const PairedNotes& notes, const PartContext& context,
                      const VocalSpans* shared, VocalSpans* spans) {
   spans->phrases = shared ? shared->phrases : PhraseSpans(notes);
   spans->starPower = shared ? shared->starPower : Spans::OfKey(notes, kStarPower);
-  const std::unordered_map<Tick, std::string> byTick = SyllablesByTick(context.texts);
+  const Syllables syllables(context.texts);
   VocalPart part;
   part.phrases = PhraseList(spans->phrases);
   part.starpower = PhraseList(spans->starPower);
   static const std::string kNoSyllable;
+  part.notes.reserve(notes.notes.size());
   for (const PairedNote& note : notes.notes) {
     if (note.key >= kLowest && note.key <= kHighest) {
-      const auto found = byTick.find(note.tick);
-      if (found == byTick.end()) {
+      const std::string* syllable = syllables.At(note.tick);
+      if (syllable == nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "a sung note at tick %lld has no syllable",
                       static_cast<long long>(note.tick));
@@ -110,7 +131,7 @@ VocalPart ReadVocals(const PairedNotes& notes, const PartContext& context,
       sung.tick = note.tick;
       sung.length = note.length;
       sung.pitch = note.key;
-      ReadSyllable(found == byTick.end() ? kNoSyllable : found->second, &sung);
+      ReadSyllable(syllable == nullptr ? kNoSyllable : *syllable, &sung);
       sung.starpower = spans->starPower.Covers(static_cast<double>(note.tick));
       sung.velocity = note.velocity;
       sung.channel = note.channel;

@@ -40,7 +40,8 @@ local function readChart(scorlane, native, source, ini, options, bytes)
     if not written then return nil, reason end
     data, isBytes = written, true
   end
-  local chart, hopoThreshold, sustainCutoff = native(data, isBytes, settled, settings, eighthNoteHopo)
+  local chart, hopoThreshold, sustainCutoff = native(data, isBytes, settled, settings, eighthNoteHopo,
+                                                     settled.shape == "columns")
   if not chart then return nil, hopoThreshold end
   -- The thresholds not given hang on the file's resolution.
   settled.hopoThreshold = settled.hopoThreshold or hopoThreshold

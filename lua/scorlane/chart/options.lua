@@ -4,7 +4,7 @@
 
 local KNOWN = {
   hopoThreshold = "number", sustainCutoff = "number", starPowerNote = "any",
-  chordSnap = "number", chordFretStrum = "boolean",
+  chordSnap = "number", chordFretStrum = "boolean", shape = "string",
 }
 
 -- A song.ini value as a number, or nil.
@@ -41,6 +41,11 @@ local function settleOptions(given, settings)
   end
   -- Gems up to this many ticks after a chord's first one join it (0: only at one tick).
   options.chordSnap = given.chordSnap or 0
+  -- Each list of records as a list of tables, or as one table of columns.
+  options.shape = given.shape or "tables"
+  if options.shape ~= "tables" and options.shape ~= "columns" then
+    return nil, "option shape is 'tables' or 'columns', not '" .. options.shape .. "'"
+  end
   -- A single note whose fret was part of the chord before is a strum.
   if given.chordFretStrum == nil then options.chordFretStrum = true
   else options.chordFretStrum = given.chordFretStrum end
