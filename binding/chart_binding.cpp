@@ -69,8 +69,8 @@ constexpr const char* kTextKeys[] = {"tick", "seconds", "text"};
 constexpr const char* kSectionKeys[] = {"tick", "seconds", "name"};
 constexpr const char* kPhraseKeys[] = {"tick", "length", "seconds", "endSeconds"};
 
-template <size_t N>
-constexpr int CountOf(const char* const (&)[N]) { return static_cast<int>(N); }
+// The most keys a kind of record has.
+constexpr int kMostRecordKeys = 20;
 
 // A list of records as a list of tables, each record one table.
 class RecordTables {
@@ -128,40 +128,56 @@ class RecordTables {
 };
 
 // A list of records as one table of columns: per key, an array whose entry i
-// is record i's value (a hole where the record has none).
+// is record i's value, a hole where the record has none. A boolean column
+// holds true where the record's value is true: most are mostly false, and
+// holes cost no memory.
 class RecordColumns {
  public:
   RecordColumns(lua_State* L, size_t count, const char* const* keys, int keyCount)
-      : L_(L), keys_(keys), keyCount_(keyCount) {
+      : L_(L), keys_(keys), keyCount_(keyCount), size_(static_cast<int>(count)) {
     luaL_checkstack(L, keyCount + 8, "chart columns");
     lua_createtable(L, 0, keyCount);
     table_ = lua_gettop(L);
-    for (int key = 0; key < keyCount; ++key) lua_createtable(L, static_cast<int>(count), 0);
   }
   void Begin() { ++count_; }
   void End() {}
   // Puts each column into the table, which is left on the top of the stack.
+  // A list without records has every column, empty.
   void Finish() {
-    for (int key = keyCount_ - 1; key >= 0; --key) lua_setfield(L_, table_, keys_[key]);
+    for (int key = 0; key < keyCount_; ++key) {
+      if (slot_[key] == 0) {
+        lua_newtable(L_);
+      } else {
+        lua_pushvalue(L_, slot_[key]);
+      }
+      lua_setfield(L_, table_, keys_[key]);
+    }
+    lua_settop(L_, table_);
   }
 
   void Tick(int key, double value) {
+    Column(key, size_);
     PushTick(L_, value);
     Set(key);
   }
   void Number(int key, double value) {
+    Column(key, size_);
     lua_pushnumber(L_, value);
     Set(key);
   }
   void Boolean(int key, bool value) {
-    lua_pushboolean(L_, value);
+    Column(key, 0);
+    if (!value) return;
+    lua_pushboolean(L_, 1);
     Set(key);
   }
   void String(int key, const char* value) {
+    Column(key, size_);
     lua_pushstring(L_, value);
     Set(key);
   }
   void String(int key, const std::string& value) {
+    Column(key, size_);
     lua_pushlstring(L_, value.data(), value.size());
     Set(key);
   }
@@ -170,12 +186,20 @@ class RecordColumns {
   void Lanes(int key, uint8_t lanes);
 
  private:
-  void Set(int key) { lua_rawseti(L_, table_ + 1 + key, count_); }
+  // Makes the column of `key`, with room for `size` entries, unless it is there.
+  void Column(int key, int size) {
+    if (slot_[key] != 0) return;
+    lua_createtable(L_, size, 0);
+    slot_[key] = lua_gettop(L_);
+  }
+  void Set(int key) { lua_rawseti(L_, slot_[key], count_); }
 
   lua_State* L_;
   const char* const* keys_;
   int keyCount_;
+  int size_;
   int table_;
+  int slot_[kMostRecordKeys] = {};  // each column's stack slot, 0 before it is made
   int count_ = 0;
 };
 
@@ -184,6 +208,7 @@ class RecordColumns {
 constexpr int kLanesCache = 2;
 
 void RecordColumns::Lanes(int key, uint8_t lanes) {
+  Column(key, size_);
   lua_rawgeti(L_, kLanesCache, lanes + 1);
   if (lua_isnil(L_, -1)) {
     lua_pop(L_, 1);
@@ -205,6 +230,7 @@ void RecordColumns::Lanes(int key, uint8_t lanes) {
 template <typename Out, typename Record, size_t N, typename Fields>
 void PushRecords(lua_State* L, const std::vector<Record>& records, const char* const (&keys)[N],
                  Fields fields) {
+  static_assert(N <= kMostRecordKeys, "a record of more keys than a column list holds");
   Out out(L, records.size(), keys, static_cast<int>(N));
   for (const Record& record : records) {
     out.Begin();
