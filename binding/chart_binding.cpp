@@ -69,6 +69,18 @@ constexpr const char* kTextKeys[] = {"tick", "seconds", "text"};
 constexpr const char* kSectionKeys[] = {"tick", "seconds", "name"};
 constexpr const char* kPhraseKeys[] = {"tick", "length", "seconds", "endSeconds"};
 
+// Where BuildChartTable keeps the lists of lanes the chords share, by set of
+// lanes, and the strings records take their values from: the slots after its
+// one argument.
+constexpr int kLanesCache = 2;
+constexpr int kConstants = 3;
+
+// The strings of kConstants, by index from 1.
+enum Constant { kStrum = 1, kHopo, kTap, kKick, kRed, kYellow, kBlue, kGreen, kOrange, kFourLane,
+                kPro, kFiveLane };
+constexpr const char* kConstantTexts[] = {"strum", "hopo", "tap", "kick", "red", "yellow", "blue",
+                                          "green", "orange", "fourlane", "pro", "fivelane"};
+
 // The most keys a kind of record has.
 constexpr int kMostRecordKeys = 20;
 
@@ -76,37 +88,46 @@ constexpr int kMostRecordKeys = 20;
 class RecordTables {
  public:
   RecordTables(lua_State* L, size_t count, const char* const* keys, int keyCount)
-      : L_(L), keys_(keys), keyCount_(keyCount) {
+      : L_(L), keyCount_(keyCount) {
+    luaL_checkstack(L, keyCount + 8, "chart records");
     lua_createtable(L, static_cast<int>(count), 0);
     list_ = lua_gettop(L);
+    // The keys, made once for the list rather than once a record.
+    for (int key = 0; key < keyCount; ++key) lua_pushstring(L, keys[key]);
   }
   void Begin() { lua_createtable(L_, 0, keyCount_); }
   void End() { lua_rawseti(L_, list_, ++count_); }
   // Leaves the list on the top of the stack.
-  void Finish() {}
+  void Finish() { lua_settop(L_, list_); }
 
   void Tick(int key, double value) {
+    Key(key);
     PushTick(L_, value);
-    Set(key);
+    lua_rawset(L_, -3);
   }
   void Number(int key, double value) {
+    Key(key);
     lua_pushnumber(L_, value);
-    Set(key);
+    lua_rawset(L_, -3);
   }
   void Boolean(int key, bool value) {
+    Key(key);
     lua_pushboolean(L_, value);
-    Set(key);
+    lua_rawset(L_, -3);
   }
-  void String(int key, const char* value) {
-    lua_pushstring(L_, value);
-    Set(key);
+  void String(int key, Constant value) {
+    Key(key);
+    lua_rawgeti(L_, kConstants, value);
+    lua_rawset(L_, -3);
   }
   void String(int key, const std::string& value) {
+    Key(key);
     lua_pushlstring(L_, value.data(), value.size());
-    Set(key);
+    lua_rawset(L_, -3);
   }
   // A chord's lanes, a list of its own.
   void Lanes(int key, uint8_t lanes) {
+    Key(key);
     lua_createtable(L_, 2, 0);
     int n = 0;
     for (int lane = 0; lane < 8; ++lane) {
@@ -114,14 +135,13 @@ class RecordTables {
       PushWhole(L_, lane);
       lua_rawseti(L_, -2, ++n);
     }
-    Set(key);
+    lua_rawset(L_, -3);
   }
 
  private:
-  void Set(int key) { lua_setfield(L_, -2, keys_[key]); }
+  void Key(int key) { lua_pushvalue(L_, list_ + 1 + key); }
 
   lua_State* L_;
-  const char* const* keys_;
   int keyCount_;
   int list_;
   int count_ = 0;
@@ -171,9 +191,9 @@ class RecordColumns {
     lua_pushboolean(L_, 1);
     Set(key);
   }
-  void String(int key, const char* value) {
+  void String(int key, Constant value) {
     Column(key, size_);
-    lua_pushstring(L_, value);
+    lua_rawgeti(L_, kConstants, value);
     Set(key);
   }
   void String(int key, const std::string& value) {
@@ -202,10 +222,6 @@ class RecordColumns {
   int slot_[kMostRecordKeys] = {};  // each column's stack slot, 0 before it is made
   int count_ = 0;
 };
-
-// Where BuildChartTable keeps the lists of lanes the chords share, by set of
-// lanes: the slot after its one argument.
-constexpr int kLanesCache = 2;
 
 void RecordColumns::Lanes(int key, uint8_t lanes) {
   Column(key, size_);
@@ -245,7 +261,7 @@ class ChartPusher {
  public:
   ChartPusher(lua_State* L, const Chart& chart) : L_(L), chart_(chart) {}
 
-  double SecondsAt(double tick) const { return chart_.tempo.At(tick); }
+  double SecondsAt(double tick) { return chart_.tempo.At(tick, &tempoHint_); }
 
   void Phrases(const std::vector<Phrase>& phrases) {
     PushRecords<Out>(L_, phrases, kPhraseKeys, [this](Out& out, const Phrase& phrase) {
@@ -272,8 +288,8 @@ class ChartPusher {
   }
 
   void FretNotes(const std::vector<chart::FretNote>& notes) {
-    static const char* const kKinds[] = {"strum", "hopo", "tap"};
-    static const char* const kForced[] = {nullptr, "strum", "hopo"};
+    static const Constant kKinds[] = {kStrum, kHopo, kTap};
+    static const Constant kForced[] = {kStrum, kStrum, kHopo};
     PushRecords<Out>(L_, notes, kFretKeys, [this](Out& out, const chart::FretNote& note) {
       const double tick = static_cast<double>(note.tick);
       out.Tick(kFretTick, tick);
@@ -302,12 +318,12 @@ class ChartPusher {
   }
 
   void DrumPart(const chart::DrumPart& part) {
-    static const char* const kKinds[] = {"fourlane", "pro", "fivelane"};
-    static const char* const kFourPads[] = {"kick", "red", "yellow", "blue", "green"};
-    static const char* const kFivePads[] = {"kick", "red", "yellow", "blue", "orange", "green"};
-    const char* const* pads = part.kind == chart::DrumKind::kFiveLane ? kFivePads : kFourPads;
+    static const Constant kKinds[] = {kFourLane, kPro, kFiveLane};
+    static const Constant kFourPads[] = {kKick, kRed, kYellow, kBlue, kGreen};
+    static const Constant kFivePads[] = {kKick, kRed, kYellow, kBlue, kOrange, kGreen};
+    const Constant* pads = part.kind == chart::DrumKind::kFiveLane ? kFivePads : kFourPads;
     lua_createtable(L_, 0, 9);
-    lua_pushstring(L_, kKinds[static_cast<int>(part.kind)]);
+    lua_rawgeti(L_, kConstants, kKinds[static_cast<int>(part.kind)]);
     lua_setfield(L_, -2, "kind");
     SetPhrases("starpower", part.starpower);
     SetPhrases("solos", part.solos);
@@ -417,32 +433,34 @@ class ChartPusher {
     PushWhole(L_, chart_.resolution);
     lua_setfield(L_, -2, "resolution");
     lua_createtable(L_, 0, 4);  // parts
-    for (const auto& part : chart_.frets) {
-      FretPart(part.second);
-      lua_setfield(L_, -2, part.first.c_str());
+    for (size_t i = 0; i < chart_.frets.size(); ++i) {
+      if (!chart_.frets[i].held) continue;
+      FretPart(chart_.frets[i].part);
+      lua_setfield(L_, -2, chart::kFretPartNames[i]);
     }
-    if (chart_.drums) {
-      DrumPart(*chart_.drums);
+    if (chart_.drums.held) {
+      DrumPart(chart_.drums.part);
       lua_setfield(L_, -2, "drums");
     }
-    if (chart_.vocals) {
-      VocalPart(*chart_.vocals);
+    if (chart_.vocals.held) {
+      VocalPart(chart_.vocals.part);
       lua_setfield(L_, -2, "vocals");
     }
-    if (chart_.harmonies[0] || chart_.harmonies[1] || chart_.harmonies[2]) {
+    if (chart_.harmonies[0].held || chart_.harmonies[1].held || chart_.harmonies[2].held) {
       lua_createtable(L_, 3, 0);
       for (size_t h = 0; h < 3; ++h) {
-        if (!chart_.harmonies[h]) continue;
-        VocalPart(*chart_.harmonies[h]);
+        if (!chart_.harmonies[h].held) continue;
+        VocalPart(chart_.harmonies[h].part);
         lua_rawseti(L_, -2, static_cast<int>(h) + 1);
       }
       lua_setfield(L_, -2, "harmonies");
     }
-    if (chart_.prokeys[0] || chart_.prokeys[1] || chart_.prokeys[2] || chart_.prokeys[3]) {
+    if (chart_.prokeys[0].held || chart_.prokeys[1].held || chart_.prokeys[2].held ||
+        chart_.prokeys[3].held) {
       lua_createtable(L_, 0, 4);
       for (size_t d = 0; d < 4; ++d) {
-        if (!chart_.prokeys[d]) continue;
-        ProKeys(*chart_.prokeys[d]);
+        if (!chart_.prokeys[d].held) continue;
+        ProKeys(chart_.prokeys[d].part);
         lua_setfield(L_, -2, kDifficulties[d]);
       }
       lua_setfield(L_, -2, "prokeys");
@@ -470,6 +488,7 @@ class ChartPusher {
  private:
   lua_State* L_;
   const chart::Chart& chart_;
+  size_t tempoHint_ = 0;
 };
 
 struct ChartBuild {
@@ -480,10 +499,15 @@ struct ChartBuild {
 // Builds the chart's table and parks it; run under protection.
 int BuildChartTable(lua_State* L) {
   const ChartBuild& build = *static_cast<const ChartBuild*>(lua_touserdata(L, 1));
+  lua_settop(L, 1);
+  lua_createtable(L, 128, 0);  // at kLanesCache
+  lua_createtable(L, static_cast<int>(sizeof kConstantTexts / sizeof *kConstantTexts), 0);
+  int index = 0;
+  for (const char* text : kConstantTexts) {
+    lua_pushstring(L, text);
+    lua_rawseti(L, kConstants, ++index);
+  }
   if (build.columns) {
-    // The lists of lanes the chords share, by set of lanes.
-    lua_settop(L, 1);
-    lua_createtable(L, 128, 0);  // at kLanesCache
     ChartPusher<RecordColumns>(L, *build.chart).Chart();
   } else {
     ChartPusher<RecordTables>(L, *build.chart).Chart();
@@ -516,15 +540,62 @@ std::optional<double> NumberOption(lua_State* L, int index, const char* key) {
 
 enum class Outcome { kChart, kNotMidi, kNoMemory };
 
+// What reading a chart works in: the file's events and the chart read from
+// them. One is kept per thread from call to call, its memory with it: a game
+// reads chart after chart, and memory fresh from the system costs more than
+// the reading (each new page is faulted in).
+struct ChartWorkspace {
+  chart::ChartInput input;
+  chart::Chart chart;
+  bool inUse = false;
+};
+
+// Files larger than this are read in a workspace of their own, let go after
+// the call: one huge file leaves no huge workspace behind.
+constexpr size_t kLargestKeptFile = size_t{4} << 20;
+
+// The thread's workspace while a call reads a chart in it, or one of the
+// call's own (when the thread's is in use, as by a chart read from a
+// finalizer that runs mid-call, or the file is large).
+class WorkspaceLease {
+ public:
+  WorkspaceLease() = default;
+  WorkspaceLease(const WorkspaceLease&) = delete;
+  WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+  ~WorkspaceLease() {
+    if (workspace_ != nullptr && !own_) workspace_->inUse = false;
+  }
+
+  // The workspace for a file of `size` bytes. May throw std::bad_alloc.
+  ChartWorkspace& For(size_t size) {
+    static thread_local ChartWorkspace kept;
+    if (!kept.inUse && size <= kLargestKeptFile) {
+      kept.inUse = true;
+      workspace_ = &kept;
+    } else {
+      own_ = std::make_unique<ChartWorkspace>();
+      workspace_ = own_.get();
+    }
+    return *workspace_;
+  }
+  const Chart& chart() const { return workspace_->chart; }
+
+ private:
+  ChartWorkspace* workspace_ = nullptr;
+  std::unique_ptr<ChartWorkspace> own_;
+};
+
 // Reads the chart of `size` bytes; the options' resolution-bound defaults
 // come from the file.
 Outcome ReadChartNoThrow(const uint8_t* bytes, size_t size, chart::ChartOptions options,
                          const std::optional<double>& hopoThreshold,
                          const std::optional<double>& sustainCutoff, bool eighthNoteHopo,
-                         double* threshold, double* cutoff, std::unique_ptr<Chart>* out) noexcept {
+                         double* threshold, double* cutoff, WorkspaceLease* lease) noexcept {
   try {
-    chart::ChartInput input;
-    if (!IsLoadableSize(size) || !chart::ReadChartInput(bytes, size, &input)) return Outcome::kNotMidi;
+    if (!IsLoadableSize(size)) return Outcome::kNotMidi;
+    ChartWorkspace& workspace = lease->For(size);
+    chart::ChartInput& input = workspace.input;
+    if (!chart::ReadChartInput(bytes, size, &input)) return Outcome::kNotMidi;
     const int32_t resolution = chart::ChartResolution(input);
     // A whole division: resolution / 3 + 1 and the like, floored.
     const double whole = std::floor(resolution / 3.0);
@@ -533,7 +604,7 @@ Outcome ReadChartNoThrow(const uint8_t* bytes, size_t size, chart::ChartOptions 
     options.sustainCutoff = sustainCutoff ? *sustainCutoff : whole;
     *threshold = options.hopoThreshold;
     *cutoff = options.sustainCutoff;
-    *out = std::make_unique<Chart>(chart::ReadChart(input, options));
+    chart::ReadChart(input, options, &workspace.chart);
     return Outcome::kChart;
   } catch (...) {
     return Outcome::kNoMemory;
@@ -567,7 +638,7 @@ int ReadChartOfSource(lua_State* L) {
   Outcome outcome;
   double threshold = 0, cutoff = 0;
   {
-    std::unique_ptr<Chart> chart;
+    WorkspaceLease lease;
     std::unique_ptr<uint8_t[]> buffer;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(source);
     size_t size = sourceSize;
@@ -578,14 +649,14 @@ int ReadChartOfSource(lua_State* L) {
     } else {
       if (!isBytes) bytes = buffer.get();
       outcome = ReadChartNoThrow(bytes, size, options, hopoThreshold, sustainCutoff,
-                                 eighthNoteHopo, &threshold, &cutoff, &chart);
+                                 eighthNoteHopo, &threshold, &cutoff, &lease);
       if (outcome == Outcome::kNotMidi) {
         DescribeLoadFailure(isBytes ? nullptr : source, SongError::kNotSmf, bytes, size, reason);
       }
       buffer.reset();
     }
     if (outcome == Outcome::kChart) {
-      ChartBuild build{chart.get(), columns};
+      ChartBuild build{&lease.chart(), columns};
       if (CallProtected(L, BuildChartTable, &build) != 0) {
         lua_pop(L, 1);  // the error object
         outcome = Outcome::kNoMemory;

@@ -15,19 +15,20 @@ constexpr size_t kMostLines = 1000000;
 
 }  // namespace
 
-std::vector<BeatLine> BeatsOfBeatTrack(const PairedNotes& notes) {
-  std::vector<BeatLine> lines;
+void BeatsOfBeatTrack(const PairedNotes& notes, std::vector<BeatLine>* out) {
+  std::vector<BeatLine>& lines = *out;
+  lines.clear();
   for (const PairedNote& note : notes.notes) {
     if (note.key == 12 || note.key == 13) {
       lines.push_back(BeatLine{static_cast<double>(note.tick), note.key == 12});
     }
   }
-  return lines;
 }
 
-std::vector<BeatLine> BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution,
-                                    Tick last) {
-  std::vector<BeatLine> lines;
+void BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution, Tick last,
+                   std::vector<BeatLine>* out) {
+  std::vector<BeatLine>& lines = *out;
+  lines.clear();
   double tick = 0, beatTicks = resolution;
   uint32_t numerator = 4, beat = 0;
   size_t index = 0;
@@ -47,7 +48,6 @@ std::vector<BeatLine> BeatsOfMeters(const std::vector<MeterChange>& meters, int3
       tick = static_cast<double>(meters[index].tick);
     }
   }
-  return lines;
 }
 
 }  // namespace chart

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "chart/chart_texts.h"
 #include "chart/parts.h"
@@ -20,49 +21,48 @@ enum class Reading { kFrets, kSixFrets, kDrums, kVocals, kHarmony, kProKeys, kEv
 struct TrackKind {
   const char* name;
   Reading reading;
-  const char* part;  // the part's name; for a harmony or pro keys, its number (0-3)
-  int index;
+  int index;  // of a fretted part, its kFretPartNames; of a harmony or pro keys, its number (0-3)
 };
 
 // The tracks read, by name: what each holds and where it goes.
 constexpr TrackKind kTrackKinds[] = {
-    {"PART GUITAR", Reading::kFrets, "guitar", 0},
-    {"T1 GEMS", Reading::kFrets, "guitar", 0},
-    {"PART GUITAR COOP", Reading::kFrets, "guitarcoop", 0},
-    {"PART BASS", Reading::kFrets, "bass", 0},
-    {"PART RHYTHM", Reading::kFrets, "rhythm", 0},
-    {"PART KEYS", Reading::kFrets, "keys", 0},
-    {"PART GUITAR GHL", Reading::kSixFrets, "guitarghl", 0},
-    {"PART BASS GHL", Reading::kSixFrets, "bassghl", 0},
-    {"PART RHYTHM GHL", Reading::kSixFrets, "rhythmghl", 0},
-    {"PART GUITAR COOP GHL", Reading::kSixFrets, "guitarcoopghl", 0},
-    {"PART KEYS GHL", Reading::kSixFrets, "keysghl", 0},
-    {"PART DRUMS", Reading::kDrums, "drums", 0},
-    {"PART DRUM", Reading::kDrums, "drums", 0},
-    {"PART REAL_DRUMS_PS", Reading::kDrums, "drums", 0},
-    {"PART VOCALS", Reading::kVocals, "vocals", 0},
-    {"HARM1", Reading::kHarmony, "", 0},
-    {"PART HARM1", Reading::kHarmony, "", 0},
-    {"HARM2", Reading::kHarmony, "", 1},
-    {"PART HARM2", Reading::kHarmony, "", 1},
-    {"HARM3", Reading::kHarmony, "", 2},
-    {"PART HARM3", Reading::kHarmony, "", 2},
-    {"PART REAL_KEYS_X", Reading::kProKeys, "", 3},
-    {"PART REAL_KEYS_H", Reading::kProKeys, "", 2},
-    {"PART REAL_KEYS_M", Reading::kProKeys, "", 1},
-    {"PART REAL_KEYS_E", Reading::kProKeys, "", 0},
-    {"EVENTS", Reading::kEvents, "", 0},
-    {"BEAT", Reading::kBeat, "", 0},
+    {"PART GUITAR", Reading::kFrets, 0},
+    {"T1 GEMS", Reading::kFrets, 0},
+    {"PART GUITAR COOP", Reading::kFrets, 1},
+    {"PART BASS", Reading::kFrets, 2},
+    {"PART RHYTHM", Reading::kFrets, 3},
+    {"PART KEYS", Reading::kFrets, 4},
+    {"PART GUITAR GHL", Reading::kSixFrets, 5},
+    {"PART BASS GHL", Reading::kSixFrets, 6},
+    {"PART RHYTHM GHL", Reading::kSixFrets, 7},
+    {"PART GUITAR COOP GHL", Reading::kSixFrets, 8},
+    {"PART KEYS GHL", Reading::kSixFrets, 9},
+    {"PART DRUMS", Reading::kDrums, 0},
+    {"PART DRUM", Reading::kDrums, 0},
+    {"PART REAL_DRUMS_PS", Reading::kDrums, 0},
+    {"PART VOCALS", Reading::kVocals, 0},
+    {"HARM1", Reading::kHarmony, 0},
+    {"PART HARM1", Reading::kHarmony, 0},
+    {"HARM2", Reading::kHarmony, 1},
+    {"PART HARM2", Reading::kHarmony, 1},
+    {"HARM3", Reading::kHarmony, 2},
+    {"PART HARM3", Reading::kHarmony, 2},
+    {"PART REAL_KEYS_X", Reading::kProKeys, 3},
+    {"PART REAL_KEYS_H", Reading::kProKeys, 2},
+    {"PART REAL_KEYS_M", Reading::kProKeys, 1},
+    {"PART REAL_KEYS_E", Reading::kProKeys, 0},
+    {"EVENTS", Reading::kEvents, 0},
+    {"BEAT", Reading::kBeat, 0},
     // Tracks a chart may hold that carry nothing to play here.
-    {"VENUE", Reading::kOther, "", 0},
-    {"PART REAL_GUITAR", Reading::kOther, "", 0},
-    {"PART REAL_GUITAR_22", Reading::kOther, "", 0},
-    {"PART REAL_BASS", Reading::kOther, "", 0},
-    {"PART REAL_BASS_22", Reading::kOther, "", 0},
-    {"PART KEYS_ANIM_RH", Reading::kOther, "", 0},
-    {"PART KEYS_ANIM_LH", Reading::kOther, "", 0},
-    {"PART DANCE", Reading::kOther, "", 0},
-    {"PART KARAOKE", Reading::kOther, "", 0},
+    {"VENUE", Reading::kOther, 0},
+    {"PART REAL_GUITAR", Reading::kOther, 0},
+    {"PART REAL_GUITAR_22", Reading::kOther, 0},
+    {"PART REAL_BASS", Reading::kOther, 0},
+    {"PART REAL_BASS_22", Reading::kOther, 0},
+    {"PART KEYS_ANIM_RH", Reading::kOther, 0},
+    {"PART KEYS_ANIM_LH", Reading::kOther, 0},
+    {"PART DANCE", Reading::kOther, 0},
+    {"PART KARAOKE", Reading::kOther, 0},
 };
 
 std::string Upper(std::string text) {
@@ -100,14 +100,6 @@ void ReadEvents(const InputTrack& track, Chart* chart) {
   }
 }
 
-FretPart* FretPartNamed(Chart* chart, const std::string& name) {
-  for (auto& entry : chart->frets) {
-    if (entry.first == name) return &entry.second;
-  }
-  chart->frets.emplace_back(name, FretPart());
-  return &chart->frets.back().second;
-}
-
 // A track's paired notes, its pairing's warnings reported as the track is read.
 const PairedNotes& PairedNotesOf(const InputTrack& track, const std::string& label,
                                  std::vector<std::string>* warnings) {
@@ -130,17 +122,23 @@ struct Unknown {
 
 int32_t ChartResolution(const ChartInput& input) { return input.timedInFrames ? 480 : input.resolution; }
 
-Chart::Chart(const ChartInput& input, int32_t ticksPerQuarter)
-    : resolution(ticksPerQuarter), tempo(input, ticksPerQuarter) {}
-
-Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
-  Chart chart(input, ChartResolution(input));
+void ReadChart(const ChartInput& input, const ChartOptions& options, Chart* chartOut) {
+  Chart& chart = *chartOut;
+  chart.resolution = ChartResolution(input);
+  chart.tempo = TempoMap(input, chart.resolution);
+  for (auto& part : chart.frets) part.held = false;
+  chart.drums.held = chart.vocals.held = false;
+  for (auto& part : chart.harmonies) part.held = false;
+  for (auto& part : chart.prokeys) part.held = false;
+  chart.texts.clear();
+  chart.sections.clear();
+  chart.warnings.clear();
   std::vector<std::string>* warnings = &chart.warnings;
   std::vector<Unknown> unknown;
   std::array<std::optional<Harmony>, 3> harmonies;
   const PairedNotes* beatNotes = nullptr;
   Tick last = 0;
-  const size_t trackCount = input.tracks.size();
+  const size_t trackCount = input.trackCount;
   for (size_t number = 1; number <= trackCount; ++number) {
     const InputTrack& track = input.tracks[number - 1];
     std::string trackName;
@@ -169,24 +167,28 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
         break;
       case Reading::kFrets:
       case Reading::kSixFrets: {
-        const PairedNotes& notes = PairedNotesOf(track, label, warnings);
-        *FretPartNamed(&chart, kind->part) =
-            ReadFrets(notes, context, kind->part,
-                      kind->reading == Reading::kSixFrets ? FretLayout::kSix : FretLayout::kFive);
+        Held<FretPart>& part = chart.frets[static_cast<size_t>(kind->index)];
+        ReadFrets(PairedNotesOf(track, label, warnings), context, kFretPartNames[kind->index],
+                  kind->reading == Reading::kSixFrets ? FretLayout::kSix : FretLayout::kFive, &part.part);
+        part.held = true;
         break;
       }
       case Reading::kDrums:
-        chart.drums = ReadDrums(PairedNotesOf(track, label, warnings), context);
+        ReadDrums(PairedNotesOf(track, label, warnings), context, &chart.drums.part);
+        chart.drums.held = true;
         break;
       case Reading::kVocals: {
         VocalSpans spans;
-        chart.vocals = ReadVocals(PairedNotesOf(track, label, warnings), context, nullptr, &spans);
+        ReadVocals(PairedNotesOf(track, label, warnings), context, nullptr, &spans, &chart.vocals.part);
+        chart.vocals.held = true;
         break;
       }
-      case Reading::kProKeys:
-        chart.prokeys[static_cast<size_t>(kind->index)] =
-            ReadProKeys(PairedNotesOf(track, label, warnings), options);
+      case Reading::kProKeys: {
+        Held<ProKeysDifficulty>& difficulty = chart.prokeys[static_cast<size_t>(kind->index)];
+        ReadProKeys(PairedNotesOf(track, label, warnings), options, &difficulty.part);
+        difficulty.held = true;
         break;
+      }
     }
   }
   // HARM1's phrases and star power hold for all three harmonies.
@@ -196,12 +198,14 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
     const InputTrack& track = input.tracks[harmonies[h]->track];
     const PartContext context{track.texts, track.sysex, options, harmonies[h]->label, warnings};
     VocalSpans spans;
-    chart.harmonies[h] = ReadVocals(track.notes, context, shared ? &*shared : nullptr, &spans);
+    ReadVocals(track.notes, context, shared ? &*shared : nullptr, &spans, &chart.harmonies[h].part);
+    chart.harmonies[h].held = true;
     if (h == 0) shared = spans;
   }
-  const bool anyPart = !chart.frets.empty() || chart.drums || chart.vocals || chart.harmonies[0] ||
-                       chart.harmonies[1] || chart.harmonies[2] || chart.prokeys[0] ||
-                       chart.prokeys[1] || chart.prokeys[2] || chart.prokeys[3];
+  bool anyPart = chart.drums.held || chart.vocals.held;
+  for (const auto& part : chart.frets) anyPart = anyPart || part.held;
+  for (const auto& part : chart.harmonies) anyPart = anyPart || part.held;
+  for (const auto& part : chart.prokeys) anyPart = anyPart || part.held;
   if (anyPart) {
     for (const Unknown& entry : unknown) {
       if (!entry.unnamed) warnings->push_back(entry.label + ": an unknown track, left out");
@@ -221,10 +225,14 @@ Chart ReadChart(const ChartInput& input, const ChartOptions& options) {
     // One track's notes are in order already; several are put in order.
     if (unknown.size() > 1) SortNotes(&notes); else notes.Index();
     const PartContext context{texts, sysex, options, "guitar", warnings};
-    chart.frets.emplace_back("guitar", ReadFrets(notes, context, "guitar", FretLayout::kFive));
+    ReadFrets(notes, context, "guitar", FretLayout::kFive, &chart.frets[0].part);
+    chart.frets[0].held = true;
   }
-  chart.beats = beatNotes ? BeatsOfBeatTrack(*beatNotes) : BeatsOfMeters(input.meters, chart.resolution, last);
-  return chart;
+  if (beatNotes) {
+    BeatsOfBeatTrack(*beatNotes, &chart.beats);
+  } else {
+    BeatsOfMeters(input.meters, chart.resolution, last, &chart.beats);
+  }
 }
 
 }  // namespace chart

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +50,12 @@ struct FretPart {
   std::vector<Phrase> starpower, solos;
   std::array<std::vector<FretNote>, 4> difficulties;  // Easy to Expert
 };
+
+// The fretted parts, by the index of their names.
+constexpr int kFretPartCount = 10;
+constexpr const char* kFretPartNames[kFretPartCount] = {
+    "guitar", "guitarcoop", "bass", "rhythm", "keys",
+    "guitarghl", "bassghl", "rhythmghl", "guitarcoopghl", "keysghl"};
 
 enum class DrumKind : uint8_t { kFourLane, kPro, kFiveLane };
 
@@ -115,17 +120,22 @@ struct ChartText {
   std::string text;  // UTF-8
 };
 
-struct Chart {
-  explicit Chart(const ChartInput& input, int32_t resolution);
+// A part a chart may hold, and whether it does. A part not held keeps the
+// memory of the last chart that held one, for the next.
+template <typename Part>
+struct Held {
+  Part part;
+  bool held = false;
+};
 
-  int32_t resolution;
+struct Chart {
+  int32_t resolution = 0;
   TempoMap tempo;
-  // Fretted parts by name ("guitar", "bassghl" ...), in the order first read.
-  std::vector<std::pair<std::string, FretPart>> frets;
-  std::optional<DrumPart> drums;
-  std::optional<VocalPart> vocals;
-  std::array<std::optional<VocalPart>, 3> harmonies;
-  std::array<std::optional<ProKeysDifficulty>, 4> prokeys;
+  std::array<Held<FretPart>, kFretPartCount> frets;  // by kFretPartNames
+  Held<DrumPart> drums;
+  Held<VocalPart> vocals;
+  std::array<Held<VocalPart>, 3> harmonies;
+  std::array<Held<ProKeysDifficulty>, 4> prokeys;
   std::vector<BeatLine> beats;
   std::vector<ChartText> texts, sections;
   std::vector<std::string> warnings;
@@ -135,8 +145,9 @@ struct Chart {
 // file timed in frames.
 int32_t ChartResolution(const ChartInput& input);
 
-// The chart of `input` read with `options`. May throw std::bad_alloc.
-Chart ReadChart(const ChartInput& input, const ChartOptions& options);
+// The chart of `input` read with `options` into `chart`, which forgets what
+// it held but keeps its memory. May throw std::bad_alloc.
+void ReadChart(const ChartInput& input, const ChartOptions& options, Chart* chart);
 
 }  // namespace chart
 }  // namespace scorlane

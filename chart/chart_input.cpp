@@ -31,22 +31,16 @@ class InputCollector {
     }
   }
   void BeginTrack(int32_t number) {
-    input_.tracks.emplace_back();
     first_ = number == 1;
-    InputTrack& track = input_.tracks.back();
+    InputTrack& track = input_.AddTrack();
     pairer_.Begin(&track.notes, &track.pairing);
   }
   void Event(const EventRecord& record) {
-    InputTrack& track = input_.tracks.back();
+    InputTrack& track = input_.tracks[input_.trackCount - 1];
     const Tick tick = record.time;
     ++track.eventCount;
     track.lastTick = tick;
     switch (record.kind) {
-      case EventKind::kNoteOn:
-      case EventKind::kNoteOff:
-        pairer_.Note(tick, record.bytes[0], record.channel, record.bytes[1],
-                     record.kind == EventKind::kNoteOn);
-        break;
       case EventKind::kText:
         track.texts.push_back(TextEvent{tick, TextKind::kText, TextOf(record)});
         break;
@@ -76,6 +70,15 @@ class InputCollector {
     // Names count up to the first event past tick 0.
     if (tick > 0) pastZero_ = true;
   }
+  // A note-on or note-off, read straight from its bytes: they are most of a
+  // chart's events.
+  void Note(Tick tick, uint8_t status, uint8_t key, uint8_t velocity) {
+    InputTrack& track = input_.tracks[input_.trackCount - 1];
+    ++track.eventCount;
+    track.lastTick = tick;
+    pairer_.Note(tick, key, status & 0x0F, velocity, (status & 0xF0) == kNoteOn);
+    if (tick > 0) pastZero_ = true;
+  }
   void EndTrack() {
     pairer_.End();
     pastZero_ = false;
@@ -90,11 +93,51 @@ class InputCollector {
   bool pastZero_ = false;
 };
 
+// The record sink, but for notes, which go to the collector as they are.
+class ChartSink : public EventRecordSink<InputCollector> {
+ public:
+  ChartSink(InputCollector& collector, const uint8_t* bytes, size_t size)
+      : EventRecordSink<InputCollector>(collector, bytes, size), collector_(collector) {}
+
+  void Note(TrackParseState& state, size_t, uint8_t status, uint8_t key, uint8_t velocity) {
+    collector_.Note(state.time, status, key, velocity);
+  }
+
+ private:
+  InputCollector& collector_;
+};
+
 }  // namespace
 
+void InputTrack::Clear() {
+  names.clear();
+  notes.Clear();
+  pairing.clear();
+  texts.clear();
+  sysex.clear();
+  eventCount = 0;
+  lastTick = 0;
+}
+
+void ChartInput::Clear() {
+  resolution = fps = ticksPerFrame = 0;
+  timedInFrames = false;
+  trackCount = 0;
+  tempos.clear();
+  meters.clear();
+}
+
+InputTrack& ChartInput::AddTrack() {
+  if (trackCount == tracks.size()) tracks.emplace_back();
+  InputTrack& track = tracks[trackCount++];
+  track.Clear();
+  return track;
+}
+
 bool ReadChartInput(const uint8_t* bytes, size_t size, ChartInput* input) {
+  input->Clear();
   InputCollector collector(input);
-  EventRecordSink<InputCollector> sink(collector, bytes, size);
+  ChartSink sink(collector, bytes, size);
   return WalkEvents(bytes, size, sink);
 }
 

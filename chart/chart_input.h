@@ -27,6 +27,9 @@ struct SysExEvent {
 };
 
 struct InputTrack {
+  // Forgets the track, keeping the memory.
+  void Clear();
+
   std::vector<std::string> names;  // track names at tick 0, in order
   PairedNotes notes;
   std::vector<PairingProblem> pairing;  // reported where the track is read
@@ -48,19 +51,26 @@ struct MeterChange {
 };
 
 struct ChartInput {
+  // Forgets the file, keeping the memory for the next.
+  void Clear();
+  // A new track, at the end of the first `trackCount`.
+  InputTrack& AddTrack();
+
   // Ticks per quarter note; 0 when the header counts frames.
   int32_t resolution = 0;
   // Frames per second (29 for 29.97) and ticks per frame of a file timed in frames.
   int32_t fps = 0;
   int32_t ticksPerFrame = 0;
   bool timedInFrames = false;
+  // The file's tracks are the first trackCount; those after are kept for reuse.
   std::vector<InputTrack> tracks;
+  size_t trackCount = 0;
   std::vector<TempoChange> tempos;  // the first track's, of a tempo above 0
   std::vector<MeterChange> meters;  // the first track's
 };
 
-// Reads `size` bytes at `bytes`; false when they are no MIDI file. May throw
-// std::bad_alloc.
+// Reads `size` bytes at `bytes` into `input`, which forgets what it held but
+// keeps its memory; false when they are no MIDI file. May throw std::bad_alloc.
 bool ReadChartInput(const uint8_t* bytes, size_t size, ChartInput* input);
 
 }  // namespace chart

@@ -112,8 +112,8 @@ Spans RollSpans(const PairedNotes& notes, int key, int d) {
 
 }  // namespace
 
-DrumPart ReadDrums(const PairedNotes& notes, const PartContext& context) {
-  DrumPart part;
+void ReadDrums(const PairedNotes& notes, const PartContext& context, DrumPart* partOut) {
+  DrumPart& part = *partOut;
   part.kind = KindOf(notes, context.options);
   const bool pro = part.kind == DrumKind::kPro;
   const bool dynamics = HasText(context.texts, "ENABLE_CHART_DYNAMICS");
@@ -131,17 +131,18 @@ DrumPart ReadDrums(const PairedNotes& notes, const PartContext& context) {
     }
   }
   const std::array<Spans, 4> flips = DiscoFlips(context.texts);
-  part.starpower = PhraseList(starPower);
-  part.solos = PhraseList(solos);
-  part.fills = PhraseList(Spans(fillStarts, fillEnds));
+  PhraseList(starPower, &part.starpower);
+  PhraseList(solos, &part.solos);
+  PhraseList(Spans(fillStarts, fillEnds), &part.fills);
   const int lanes = part.kind == DrumKind::kFiveLane ? 5 : 4;
   for (int d = 0; d < 4; ++d) {
     const auto at = static_cast<size_t>(d);
     const int base = kBases[at];
     const Spans rolls = RollSpans(notes, kRoll, d), doubleRolls = RollSpans(notes, kDoubleRoll, d);
-    part.rolls[at][0] = PhraseList(rolls);
-    part.rolls[at][1] = PhraseList(doubleRolls);
+    PhraseList(rolls, &part.rolls[at][0]);
+    PhraseList(doubleRolls, &part.rolls[at][1]);
     std::vector<DrumHit>& hits = part.difficulties[at];
+    hits.clear();
     for (const PairedNote& note : notes.notes) {
       int lane = note.key - base;
       const bool doubleKick = d == 3 && note.key == kDoubleKick;
@@ -166,7 +167,6 @@ DrumPart ReadDrums(const PairedNotes& notes, const PartContext& context) {
                              note.channel});
     }
   }
-  return part;
 }
 
 }  // namespace chart

@@ -44,61 +44,69 @@ int LaneOf(FretLayout layout, int offset, bool opens) {
   return offset == -1 && opens ? 0 : -1;
 }
 
-struct Chord {
-  Tick tick;
-  uint8_t lanes;  // bit n: lane n
-  std::array<Tick, kLanes> lengths;
-  uint8_t velocity, channel;
-  Tick sustain;
+// A lane of a chord and its length in ticks.
+struct Gem {
+  Tick length;
+  uint8_t lane;
 };
 
-int LowestLane(uint8_t lanes) {
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (lanes & (1u << lane)) return lane;
-  }
-  return -1;
-}
+struct Chord {
+  Tick tick;
+  Tick sustain;
+  uint32_t firstGem;  // its gems in the list of gems
+  uint8_t gemCount;
+  uint8_t lanes;      // bit n: lane n
+  uint8_t velocity, channel;
+};
 
 bool Single(uint8_t lanes) { return lanes != 0 && (lanes & (lanes - 1)) == 0; }
 
 // The gems of one difficulty gathered into chords by tick (and, with `snap`
-// > 0, gems up to `snap` ticks after a chord's first one into it). A lane
-// twice at one tick keeps its longest.
-std::vector<Chord> Chords(const PairedNotes& notes, int base, FretLayout layout, bool opens,
-                          double snap) {
+// > 0, gems up to `snap` ticks after a chord's first one into it), into
+// `chords` and `gems`. A lane twice at one tick keeps its longest.
+void GatherChords(const PairedNotes& notes, int base, FretLayout layout, bool opens, double snap,
+                  std::vector<Chord>* chords, std::vector<Gem>* gems) {
   std::array<int, 256> laneOfKey;
   laneOfKey.fill(-1);
   for (int offset = -1; offset <= 8; ++offset) {
     laneOfKey[static_cast<size_t>(base + offset)] = LaneOf(layout, offset, opens);
   }
-  std::vector<Chord> list;
   for (const PairedNote& note : notes.notes) {
     const int lane = laneOfKey[note.key];
     if (lane < 0) continue;
-    if (list.empty() || static_cast<double>(note.tick) > static_cast<double>(list.back().tick) + snap) {
-      list.push_back(Chord{note.tick, 0, {}, note.velocity, note.channel, 0});
+    if (chords->empty() ||
+        static_cast<double>(note.tick) > static_cast<double>(chords->back().tick) + snap) {
+      chords->push_back(Chord{note.tick, 0, static_cast<uint32_t>(gems->size()), 0, 0, note.velocity,
+                              note.channel});
     }
-    Chord& chord = list.back();
+    Chord& chord = chords->back();
     const uint8_t bit = static_cast<uint8_t>(1u << lane);
-    if (!(chord.lanes & bit) || note.length > chord.lengths[static_cast<size_t>(lane)]) {
-      chord.lengths[static_cast<size_t>(lane)] = note.length;
+    if (chord.lanes & bit) {
+      for (uint32_t g = chord.firstGem; g < chord.firstGem + chord.gemCount; ++g) {
+        Gem& gem = (*gems)[g];
+        if (gem.lane == lane && note.length > gem.length) gem.length = note.length;
+      }
+    } else {
+      gems->push_back(Gem{note.length, static_cast<uint8_t>(lane)});
+      ++chord.gemCount;
+      chord.lanes |= bit;
     }
-    chord.lanes |= bit;
   }
-  return list;
 }
 
 // Cuts sustains below the cutoff to 0, and a lane's sustain that runs into the
 // next chord holding that lane back to it (with a warning).
-void SettleSustains(std::vector<Chord>* list, double cutoff, const PartContext& context,
-                    const std::string& name) {
+void SettleSustains(std::vector<Chord>* chords, std::vector<Gem>* gems, double cutoff,
+                    const PartContext& context, const std::string& name) {
   std::array<const Chord*, kLanes> nextOf{};  // the chord after that holds each lane
-  for (size_t i = list->size(); i-- > 0;) {
-    Chord& chord = (*list)[i];
+  for (size_t i = chords->size(); i-- > 0;) {
+    Chord& chord = (*chords)[i];
     Tick longest = 0;
     for (int lane = 0; lane < kLanes; ++lane) {
       if (!(chord.lanes & (1u << lane))) continue;
-      Tick length = chord.lengths[static_cast<size_t>(lane)];
+      Gem* gem = &(*gems)[chord.firstGem];
+      while (gem->lane != lane) ++gem;
+      Tick length = gem->length;
       const Chord* after = nextOf[static_cast<size_t>(lane)];
       if (after && chord.tick + length > after->tick) {
         char text[128];
@@ -109,7 +117,7 @@ void SettleSustains(std::vector<Chord>* list, double cutoff, const PartContext& 
         length = after->tick - chord.tick;
       }
       if (static_cast<double>(length) < cutoff) length = 0;
-      chord.lengths[static_cast<size_t>(lane)] = length;
+      gem->length = length;
       if (length > longest) longest = length;
       nextOf[static_cast<size_t>(lane)] = &chord;
     }
@@ -119,8 +127,9 @@ void SettleSustains(std::vector<Chord>* list, double cutoff, const PartContext& 
 
 }  // namespace
 
-FretPart ReadFrets(const PairedNotes& notes, const PartContext& context, const std::string& name,
-                   FretLayout fretLayout) {
+void ReadFrets(const PairedNotes& notes, const PartContext& context, const std::string& name,
+               FretLayout fretLayout, FretPart* partOut) {
+  FretPart& part = *partOut;
   const Layout& layout = fretLayout == FretLayout::kSix ? kSix : kFive;
   const ChartOptions& options = context.options;
   const bool opens = HasText(context.texts, "ENHANCED_OPENS");
@@ -128,26 +137,29 @@ FretPart ReadFrets(const PairedNotes& notes, const PartContext& context, const s
   Spans starPower, solos;
   StarPowerAndSolos(notes, options.starPowerNote, &starPower, &solos);
   const Spans taps = Spans::OfKey(notes, kTap);
-  FretPart part;
-  part.starpower = PhraseList(starPower);
-  part.solos = PhraseList(solos);
+  PhraseList(starPower, &part.starpower);
+  PhraseList(solos, &part.solos);
   for (size_t d = 0; d < 4; ++d) {
     const int base = layout.bases[d];
     const Spans forcedHopo = Spans::OfKey(notes, base + layout.hopo);
     const Spans forcedStrum = Spans::OfKey(notes, base + layout.strum);
-    std::vector<Chord> list = Chords(notes, base, fretLayout, opens, options.chordSnap);
+    std::vector<Chord> list;
+    std::vector<Gem> gems;
+    GatherChords(notes, base, fretLayout, opens, options.chordSnap, &list, &gems);
     // Green notes within an open phrase are open notes.
     if (layout.sysexOpens) {
       for (Chord& chord : list) {
-        if (LowestLane(chord.lanes) == 1 && sysex[d].open.Covers(static_cast<double>(chord.tick))) {
+        if ((chord.lanes & 3u) == 2u && sysex[d].open.Covers(static_cast<double>(chord.tick))) {
           chord.lanes = static_cast<uint8_t>((chord.lanes & ~2u) | 1u);
-          chord.lengths[0] = chord.lengths[1];
-          chord.lengths[1] = 0;
+          Gem* gem = &gems[chord.firstGem];
+          while (gem->lane != 1) ++gem;
+          gem->lane = 0;
         }
       }
     }
-    SettleSustains(&list, options.sustainCutoff, context, name + " " + kDifficultyNames[d]);
+    SettleSustains(&list, &gems, options.sustainCutoff, context, name + " " + kDifficultyNames[d]);
     std::vector<FretNote>& out = part.difficulties[d];
+    out.clear();
     out.reserve(list.size());
     const Chord* previous = nullptr;
     for (const Chord& chord : list) {
@@ -176,7 +188,6 @@ FretPart ReadFrets(const PairedNotes& notes, const PartContext& context, const s
       previous = &chord;
     }
   }
-  return part;
 }
 
 }  // namespace chart

@@ -20,6 +20,11 @@ void PairedNotes::Index() {
   for (size_t i = 0; i < notes.size(); ++i) byKey_[notes[i].key].push_back(static_cast<int32_t>(i));
 }
 
+void PairedNotes::Clear() {
+  notes.clear();
+  for (auto& list : byKey_) list.clear();
+}
+
 void NotePairer::Begin(PairedNotes* notes, std::vector<PairingProblem>* problems) {
   notes_ = notes;
   problems_ = problems;
@@ -32,7 +37,7 @@ void NotePairer::Note(Tick tick, uint8_t key, uint8_t channel, uint8_t velocity,
       problems_->push_back(PairingProblem{PairingProblem::kStartsAgain, key, tick});
     } else {
       open = static_cast<int32_t>(notes_->notes.size());
-      notes_->notes.push_back(PairedNote{tick, 0, key, channel, velocity, false});
+      notes_->notes.push_back(PairedNote{0, static_cast<uint32_t>(tick), key, channel, velocity, false});
     }
   } else if (open >= 0) {
     PairedNote& note = notes_->notes[static_cast<size_t>(open)];

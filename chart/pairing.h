@@ -15,9 +15,9 @@ namespace chart {
 using Tick = int64_t;
 
 struct PairedNote {
-  Tick tick;
   Tick length;
-  uint8_t key;  // as read: a damaged file's byte may be 128 or more
+  uint32_t tick;  // ticks wrap at 2^32, as a file's do
+  uint8_t key;    // as read: a damaged file's byte may be 128 or more
   uint8_t channel;
   uint8_t velocity;
   bool ended;
@@ -33,6 +33,8 @@ class PairedNotes {
   bool HasKey(int key) const { return !OfKey(key).empty(); }
   // Builds the index by key; called once the list is complete.
   void Index();
+  // Forgets the notes, keeping the memory.
+  void Clear();
 
  private:
   std::array<std::vector<int32_t>, 256> byKey_;

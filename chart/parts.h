@@ -22,11 +22,13 @@ struct PartContext {
 
 enum class FretLayout { kFive, kSix };
 
-// A fretted part; `name` ("guitar") begins its sustain warnings.
-FretPart ReadFrets(const PairedNotes& notes, const PartContext& context, const std::string& name,
-                   FretLayout layout);
+// Each reader fills a part it is handed, keeping the part's memory.
 
-DrumPart ReadDrums(const PairedNotes& notes, const PartContext& context);
+// A fretted part; `name` ("guitar") begins its sustain warnings.
+void ReadFrets(const PairedNotes& notes, const PartContext& context, const std::string& name,
+               FretLayout layout, FretPart* part);
+
+void ReadDrums(const PairedNotes& notes, const PartContext& context, DrumPart* part);
 
 // The spans of a vocals part's phrases and star power, which HARM1 lends
 // HARM2 and HARM3.
@@ -36,20 +38,20 @@ struct VocalSpans {
 
 // A vocals part; `shared`, when given, holds HARM1's spans, and `spans`
 // receives the part's own.
-VocalPart ReadVocals(const PairedNotes& notes, const PartContext& context,
-                     const VocalSpans* shared, VocalSpans* spans);
+void ReadVocals(const PairedNotes& notes, const PartContext& context, const VocalSpans* shared,
+                VocalSpans* spans, VocalPart* part);
 
-ProKeysDifficulty ReadProKeys(const PairedNotes& notes, const ChartOptions& options);
+void ReadProKeys(const PairedNotes& notes, const ChartOptions& options, ProKeysDifficulty* difficulty);
 
 // Beat lines from the BEAT track's paired notes (12 a measure, 13 a beat).
-std::vector<BeatLine> BeatsOfBeatTrack(const PairedNotes& notes);
+void BeatsOfBeatTrack(const PairedNotes& notes, std::vector<BeatLine>* lines);
 
 // Beat lines from the first track's meters up to `last`, a million at most.
-std::vector<BeatLine> BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution,
-                                    Tick last);
+void BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution, Tick last,
+                   std::vector<BeatLine>* lines);
 
-// The spans as phrases.
-std::vector<Phrase> PhraseList(const Spans& spans);
+// The spans as phrases, into `list`.
+void PhraseList(const Spans& spans, std::vector<Phrase>* list);
 
 // Spans of star power and of solos among `notes`: star power on
 // `starPowerNote` (116 or 103; 0: 116, or 103 where there is no 116), solos

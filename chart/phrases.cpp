@@ -7,13 +7,11 @@ namespace {
 constexpr int kStarPower = 116, kSolo = 103;
 }  // namespace
 
-std::vector<Phrase> PhraseList(const Spans& spans) {
-  std::vector<Phrase> list;
-  list.reserve(spans.from().size());
+void PhraseList(const Spans& spans, std::vector<Phrase>* list) {
+  list->clear();
   for (size_t i = 0; i < spans.from().size(); ++i) {
-    list.push_back(Phrase{spans.from()[i], spans.to()[i] - spans.from()[i]});
+    list->push_back(Phrase{spans.from()[i], spans.to()[i] - spans.from()[i]});
   }
-  return list;
 }
 
 void StarPowerAndSolos(const PairedNotes& notes, int starPowerNote, Spans* starPower, Spans* solos) {

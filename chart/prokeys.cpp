@@ -27,10 +27,12 @@ int RangeOf(int key) {
 
 }  // namespace
 
-ProKeysDifficulty ReadProKeys(const PairedNotes& notes, const ChartOptions& options) {
+void ReadProKeys(const PairedNotes& notes, const ChartOptions& options, ProKeysDifficulty* out) {
   const Spans solos = Spans::OfKey(notes, kSolo), starPower = Spans::OfKey(notes, kStarPower);
   const Spans glissandos = Spans::OfKey(notes, kGlissando), trills = Spans::OfKey(notes, kTrill);
-  ProKeysDifficulty difficulty;
+  ProKeysDifficulty& difficulty = *out;
+  difficulty.notes.clear();
+  difficulty.ranges.clear();
   for (const PairedNote& note : notes.notes) {
     const double tick = static_cast<double>(note.tick);
     if (note.key >= kLowest && note.key <= kHighest) {
@@ -42,9 +44,8 @@ ProKeysDifficulty ReadProKeys(const PairedNotes& notes, const ChartOptions& opti
       difficulty.ranges.push_back(KeyRange{note.tick, RangeOf(note.key)});
     }
   }
-  difficulty.starpower = PhraseList(starPower);
-  difficulty.solos = PhraseList(solos);
-  return difficulty;
+  PhraseList(starPower, &difficulty.starpower);
+  PhraseList(solos, &difficulty.solos);
 }
 
 }  // namespace chart

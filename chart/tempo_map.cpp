@@ -31,8 +31,19 @@ TempoMap::TempoMap(const ChartInput& input, double resolution) {
 }
 
 double TempoMap::At(double tick) const {
-  const size_t at = static_cast<size_t>(std::upper_bound(ticks_.begin(), ticks_.end(), tick) - ticks_.begin());
-  const size_t low = at == 0 ? 0 : at - 1;
+  size_t hint = 0;
+  return At(tick, &hint);
+}
+
+double TempoMap::At(double tick, size_t* hint) const {
+  size_t low = *hint;
+  // The last change at or before the tick.
+  if (low >= ticks_.size() || !(ticks_[low] <= tick) ||
+      (low + 1 < ticks_.size() && ticks_[low + 1] <= tick)) {
+    const size_t at = static_cast<size_t>(std::upper_bound(ticks_.begin(), ticks_.end(), tick) - ticks_.begin());
+    low = at == 0 ? 0 : at - 1;
+    *hint = low;
+  }
   const double span = (tick - ticks_[low]) * rates_[low];
   return seconds_[low] + span;
 }

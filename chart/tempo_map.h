@@ -15,10 +15,14 @@ class TempoMap {
   // the first tempo; of tempo changes at one tick the last holds). A file
   // timed in frames has no tempo: its ticks are fixed fractions of a second
   // (29 frames per second are 29.97).
+  TempoMap() = default;
   TempoMap(const ChartInput& input, double resolution);
 
   // The seconds at `tick`.
   double At(double tick) const;
+  // The same, first trying the segment `*hint` (the one the last tick of a
+  // list in order fell in), which it updates.
+  double At(double tick, size_t* hint) const;
 
  private:
   std::vector<double> ticks_, seconds_, rates_;

@@ -108,14 +108,16 @@ Spans PhraseSpans(const PairedNotes& notes) {
 
 }  // namespace
 
-VocalPart ReadVocals(const PairedNotes& notes, const PartContext& context,
-                     const VocalSpans* shared, VocalSpans* spans) {
+void ReadVocals(const PairedNotes& notes, const PartContext& context, const VocalSpans* shared,
+                VocalSpans* spans, VocalPart* partOut) {
+  VocalPart& part = *partOut;
   spans->phrases = shared ? shared->phrases : PhraseSpans(notes);
   spans->starPower = shared ? shared->starPower : Spans::OfKey(notes, kStarPower);
   const Syllables syllables(context.texts);
-  VocalPart part;
-  part.phrases = PhraseList(spans->phrases);
-  part.starpower = PhraseList(spans->starPower);
+  PhraseList(spans->phrases, &part.phrases);
+  PhraseList(spans->starPower, &part.starpower);
+  part.notes.clear();
+  part.percussion.clear();
   static const std::string kNoSyllable;
   part.notes.reserve(notes.notes.size());
   for (const PairedNote& note : notes.notes) {
@@ -140,7 +142,6 @@ VocalPart ReadVocals(const PairedNotes& notes, const PartContext& context,
       part.percussion.push_back(Percussion{note.tick, note.key == kHiddenPercussion});
     }
   }
-  return part;
 }
 
 }  // namespace chart

@@ -7,14 +7,22 @@ local function readSongIni(text)
   if type(text) ~= "string" then return settings end
   text = text:gsub("^\239\187\191", "")  -- a byte-order mark
   local inSong = true
-  for line in (text .. "\n"):gmatch("([^\n]*)\n") do
-    line = line:gsub("\r$", "")
-    local section = line:match("^%s*%[(.-)%]%s*$")
+  -- Each step finds its bytes by plain search or anchored patterns: a
+  -- song.ini may hold lines of thousands of bytes (scores).
+  for line in text:gmatch("[^\r\n]+") do
+    local first = line:match("^%s*()")
+    local lead = line:sub(first, first)
+    local section = lead == "[" and line:match("^%s*%[(.-)%]%s*$")
     if section then
       inSong = section:lower():match("^%s*song%s*$") ~= nil
-    elseif inSong and not line:match("^%s*[;#]") then
-      local key, value = line:match("^%s*([^=]-)%s*=%s*(.-)%s*$")
-      if key and key ~= "" then settings[key:lower()] = value end
+    elseif inSong and lead ~= ";" and lead ~= "#" then
+      local equals = line:find("=", first, true)
+      if equals then
+        local key = line:sub(first, equals - 1):match("^(.-)%s*$")
+        if key ~= "" then
+          settings[key:lower()] = line:sub(equals + 1):match("^%s*(.*%S)") or ""
+        end
+      end
     end
   end
   return settings
