@@ -42,6 +42,16 @@ void PushTick(lua_State* L, double tick) {
   lua_pushnumber(L, tick);
 }
 
+// Pushes a whole tick (or key, velocity ...): a Lua integer where Lua has
+// integers that hold it.
+void PushWholeTick(lua_State* L, Tick value) {
+  if (value >= std::numeric_limits<lua_Integer>::min() && value <= std::numeric_limits<lua_Integer>::max()) {
+    PushWhole(L, static_cast<lua_Integer>(value));
+  } else {
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+  }
+}
+
 // The keys of each kind of record, in the order of its enumeration.
 enum FretKey { kFretTick, kFretSeconds, kFretLanes, kFretKind, kFretForced, kFretOpen, kFretSustain,
                kFretSustainSeconds, kFretStarPower, kFretSolo, kFretVelocity, kFretChannel };
@@ -103,6 +113,11 @@ class RecordTables {
   void Tick(int key, double value) {
     Key(key);
     PushTick(L_, value);
+    lua_rawset(L_, -3);
+  }
+  void Whole(int key, chart::Tick value) {
+    Key(key);
+    PushWholeTick(L_, value);
     lua_rawset(L_, -3);
   }
   void Number(int key, double value) {
@@ -178,6 +193,11 @@ class RecordColumns {
   void Tick(int key, double value) {
     Column(key, size_);
     PushTick(L_, value);
+    Set(key);
+  }
+  void Whole(int key, chart::Tick value) {
+    Column(key, size_);
+    PushWholeTick(L_, value);
     Set(key);
   }
   void Number(int key, double value) {
@@ -283,7 +303,7 @@ class ChartPusher {
       const double tick = static_cast<double>(note.tick);
       out.Number(key, SecondsAt(tick + static_cast<double>(note.sustain)) - SecondsAt(tick));
     } else {
-      out.Tick(key, 0);
+      out.Whole(key, 0);
     }
   }
 
@@ -292,18 +312,18 @@ class ChartPusher {
     static const Constant kForced[] = {kStrum, kStrum, kHopo};
     PushRecords<Out>(L_, notes, kFretKeys, [this](Out& out, const chart::FretNote& note) {
       const double tick = static_cast<double>(note.tick);
-      out.Tick(kFretTick, tick);
+      out.Whole(kFretTick, note.tick);
       out.Number(kFretSeconds, SecondsAt(tick));
       out.Lanes(kFretLanes, note.lanes);
       out.String(kFretKind, kKinds[static_cast<int>(note.kind)]);
       if (note.forced != chart::Forced::kNone) out.String(kFretForced, kForced[static_cast<int>(note.forced)]);
       out.Boolean(kFretOpen, note.lanes & 1u);
-      out.Tick(kFretSustain, static_cast<double>(note.sustain));
+      out.Whole(kFretSustain, note.sustain);
       SustainSeconds(out, kFretSustainSeconds, note);
       out.Boolean(kFretStarPower, note.starpower);
       out.Boolean(kFretSolo, note.solo);
-      out.Tick(kFretVelocity, note.velocity);
-      out.Tick(kFretChannel, note.channel);
+      out.Whole(kFretVelocity, note.velocity);
+      out.Whole(kFretChannel, note.channel);
     });
   }
 
@@ -339,9 +359,9 @@ class ChartPusher {
     for (size_t d = 0; d < 4; ++d) {
       PushRecords<Out>(L_, part.difficulties[d], kHitKeys, [&](Out& out, const chart::DrumHit& hit) {
         const double tick = static_cast<double>(hit.tick);
-        out.Tick(kHitTick, tick);
+        out.Whole(kHitTick, hit.tick);
         out.Number(kHitSeconds, SecondsAt(tick));
-        out.Tick(kHitLane, hit.lane);
+        out.Whole(kHitLane, hit.lane);
         out.String(kHitPad, pads[hit.lane]);
         out.Boolean(kHitCymbal, hit.cymbal);
         out.Boolean(kHitDoubleKick, hit.doubleKick);
@@ -351,8 +371,8 @@ class ChartPusher {
         out.Boolean(kHitRoll, hit.roll);
         out.Boolean(kHitStarPower, hit.starpower);
         out.Boolean(kHitSolo, hit.solo);
-        out.Tick(kHitVelocity, hit.velocity);
-        out.Tick(kHitChannel, hit.channel);
+        out.Whole(kHitVelocity, hit.velocity);
+        out.Whole(kHitChannel, hit.channel);
       });
       lua_setfield(L_, -2, kDifficulties[d]);
     }
@@ -362,11 +382,11 @@ class ChartPusher {
     lua_createtable(L_, 0, 4);
     PushRecords<Out>(L_, part.notes, kSungKeys, [this](Out& out, const chart::SungNote& note) {
       const double tick = static_cast<double>(note.tick);
-      out.Tick(kSungTick, tick);
+      out.Whole(kSungTick, note.tick);
       out.Number(kSungSeconds, SecondsAt(tick));
-      out.Tick(kSungLength, static_cast<double>(note.length));
+      out.Whole(kSungLength, note.length);
       out.Number(kSungEndSeconds, SecondsAt(tick + static_cast<double>(note.length)));
-      out.Tick(kSungPitch, note.pitch);
+      out.Whole(kSungPitch, note.pitch);
       out.String(kSungSyllable, note.syllable);
       out.String(kSungRaw, note.raw);
       out.Boolean(kSungJoined, note.joined);
@@ -377,12 +397,12 @@ class ChartPusher {
       out.Boolean(kSungHidden, note.hidden);
       out.Boolean(kSungRangeShift, note.rangeShift);
       out.Boolean(kSungStarPower, note.starpower);
-      out.Tick(kSungVelocity, note.velocity);
-      out.Tick(kSungChannel, note.channel);
+      out.Whole(kSungVelocity, note.velocity);
+      out.Whole(kSungChannel, note.channel);
     });
     lua_setfield(L_, -2, "notes");
     PushRecords<Out>(L_, part.percussion, kPercussionKeys, [this](Out& out, const chart::Percussion& hit) {
-      out.Tick(0, static_cast<double>(hit.tick));
+      out.Whole(0, hit.tick);
       out.Number(1, SecondsAt(static_cast<double>(hit.tick)));
       out.Boolean(2, hit.hidden);
     });
@@ -395,23 +415,23 @@ class ChartPusher {
     lua_createtable(L_, 0, 4);
     PushRecords<Out>(L_, difficulty.notes, kProKeyKeys, [this](Out& out, const chart::ProKeyNote& note) {
       const double tick = static_cast<double>(note.tick);
-      out.Tick(kKeyTick, tick);
+      out.Whole(kKeyTick, note.tick);
       out.Number(kKeySeconds, SecondsAt(tick));
-      out.Tick(kKeyKey, note.key);
-      out.Tick(kKeySustain, static_cast<double>(note.sustain));
+      out.Whole(kKeyKey, note.key);
+      out.Whole(kKeySustain, note.sustain);
       SustainSeconds(out, kKeySustainSeconds, note);
       out.Boolean(kKeyStarPower, note.starpower);
       out.Boolean(kKeySolo, note.solo);
       out.Boolean(kKeyGlissando, note.glissando);
       out.Boolean(kKeyTrill, note.trill);
-      out.Tick(kKeyVelocity, note.velocity);
-      out.Tick(kKeyChannel, note.channel);
+      out.Whole(kKeyVelocity, note.velocity);
+      out.Whole(kKeyChannel, note.channel);
     });
     lua_setfield(L_, -2, "notes");
     PushRecords<Out>(L_, difficulty.ranges, kRangeKeys, [this](Out& out, const chart::KeyRange& range) {
-      out.Tick(0, static_cast<double>(range.tick));
+      out.Whole(0, range.tick);
       out.Number(1, SecondsAt(static_cast<double>(range.tick)));
-      out.Tick(2, range.lowest);
+      out.Whole(2, range.lowest);
     });
     lua_setfield(L_, -2, "ranges");
     SetPhrases("starpower", difficulty.starpower);
@@ -421,7 +441,7 @@ class ChartPusher {
   template <size_t N>
   void Texts(const std::vector<chart::ChartText>& texts, const char* const (&keys)[N]) {
     PushRecords<Out>(L_, texts, keys, [this](Out& out, const chart::ChartText& text) {
-      out.Tick(0, static_cast<double>(text.tick));
+      out.Whole(0, text.tick);
       out.Number(1, SecondsAt(static_cast<double>(text.tick)));
       out.String(2, text.text);
     });

@@ -1,6 +1,7 @@
 #include "chart/chart_texts.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace scorlane {
 namespace chart {
@@ -77,17 +78,32 @@ void AppendUtf8(uint32_t codePoint, std::string* out) {
 
 }  // namespace
 
-std::string Inner(const std::string& text) {
+namespace {
+
+// Where the inner text of `text` begins.
+size_t InnerBegin(const std::string& text) {
   size_t begin = 0;
   while (begin < text.size() && IsSpace(text[begin])) ++begin;
   if (begin < text.size() && text[begin] == '[') ++begin;
   while (begin < text.size() && IsSpace(text[begin])) ++begin;
+  return begin;
+}
+
+}  // namespace
+
+std::string Inner(const std::string& text) {
+  const size_t begin = InnerBegin(text);
   return text.substr(begin, TrimmedEnd(text, begin, true) - begin);
 }
 
 bool HasText(const std::vector<TextEvent>& texts, const char* name) {
+  const size_t length = std::strlen(name);
   for (const TextEvent& event : texts) {
-    if (Inner(event.text) == name) return true;
+    const size_t begin = InnerBegin(event.text);
+    if (TrimmedEnd(event.text, begin, true) - begin == length &&
+        event.text.compare(begin, length, name) == 0) {
+      return true;
+    }
   }
   return false;
 }

@@ -139,12 +139,17 @@ void ReadFrets(const PairedNotes& notes, const PartContext& context, const std::
   const Spans taps = Spans::OfKey(notes, kTap);
   PhraseList(starPower, &part.starpower);
   PhraseList(solos, &part.solos);
+  // Each difficulty's chords and their gems, made in the same memory.
+  std::vector<Chord> list;
+  std::vector<Gem> gems;
+  list.reserve(notes.notes.size());
+  gems.reserve(notes.notes.size());
   for (size_t d = 0; d < 4; ++d) {
     const int base = layout.bases[d];
     const Spans forcedHopo = Spans::OfKey(notes, base + layout.hopo);
     const Spans forcedStrum = Spans::OfKey(notes, base + layout.strum);
-    std::vector<Chord> list;
-    std::vector<Gem> gems;
+    list.clear();
+    gems.clear();
     GatherChords(notes, base, fretLayout, opens, options.chordSnap, &list, &gems);
     // Green notes within an open phrase are open notes.
     if (layout.sysexOpens) {

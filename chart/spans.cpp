@@ -10,6 +10,8 @@ namespace chart {
 
 Spans::Spans(const std::vector<double>& starts, const std::vector<double>& ends, bool inclusive)
     : inclusive_(inclusive) {
+  from_.reserve(starts.size());
+  to_.reserve(starts.size());
   std::vector<size_t> order(starts.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -26,6 +28,8 @@ Spans::Spans(const std::vector<double>& starts, const std::vector<double>& ends,
 
 Spans Spans::OfKey(const PairedNotes& notes, int key, bool inclusive) {
   std::vector<double> starts, ends;
+  starts.reserve(notes.OfKey(key).size());
+  ends.reserve(notes.OfKey(key).size());
   for (const int32_t i : notes.OfKey(key)) {
     const PairedNote& note = notes.notes[static_cast<size_t>(i)];
     starts.push_back(static_cast<double>(note.tick));
