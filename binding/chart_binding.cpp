@@ -538,26 +538,6 @@ int BuildChartTable(lua_State* L) {
   return 0;
 }
 
-// Whether song.ini's `key` says on (1), off (-1) or nothing (0).
-int Switch(lua_State* L, int settings, const char* key) {
-  lua_getfield(L, settings, key);
-  const char* value = lua_tostring(L, -1);
-  int result = 0;
-  if (value != nullptr && (std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0)) result = 1;
-  if (value != nullptr && (std::strcmp(value, "0") == 0 || std::strcmp(value, "false") == 0)) result = -1;
-  lua_pop(L, 1);
-  return result;
-}
-
-// The option `key` of the table at `index` as a number, or nothing.
-std::optional<double> NumberOption(lua_State* L, int index, const char* key) {
-  lua_getfield(L, index, key);
-  std::optional<double> value;
-  if (lua_isnumber(L, -1)) value = lua_tonumber(L, -1);
-  lua_pop(L, 1);
-  return value;
-}
-
 enum class Outcome { kChart, kNotMidi, kNoMemory };
 
 // What reading a chart works in: the file's events and the chart read from
@@ -634,25 +614,22 @@ Outcome ReadChartNoThrow(const uint8_t* bytes, size_t size, chart::ChartOptions 
 }  // namespace
 
 int ReadChartOfSource(lua_State* L) {
-  // Every Lua value is read before any C++ object exists: a Lua error here
-  // skips nothing.
-  const bool isBytes = lua_toboolean(L, 2);
-  luaL_checktype(L, 3, LUA_TTABLE);
-  luaL_checktype(L, 4, LUA_TTABLE);
-  const bool eighthNoteHopo = lua_toboolean(L, 5);
-  const bool columns = lua_toboolean(L, 6);
+  // Every argument is read in place, before any C++ object exists: nothing
+  // here allocates, so nothing can raise past one.
   size_t sourceSize = 0;
   const char* source = luaL_checklstring(L, 1, &sourceSize);
+  const bool isBytes = lua_toboolean(L, 2);
+  std::optional<double> hopoThreshold, sustainCutoff;
+  if (lua_type(L, 3) == LUA_TNUMBER) hopoThreshold = lua_tonumber(L, 3);
+  if (lua_type(L, 4) == LUA_TNUMBER) sustainCutoff = lua_tonumber(L, 4);
   chart::ChartOptions options;
-  const std::optional<double> hopoThreshold = NumberOption(L, 3, "hopoThreshold");
-  const std::optional<double> sustainCutoff = NumberOption(L, 3, "sustainCutoff");
-  options.starPowerNote = static_cast<int>(NumberOption(L, 3, "starPowerNote").value_or(0));
-  options.chordSnap = NumberOption(L, 3, "chordSnap").value_or(0);
-  lua_getfield(L, 3, "chordFretStrum");
-  options.chordFretStrum = lua_toboolean(L, -1);
-  lua_pop(L, 1);
-  options.proDrums = Switch(L, 4, "pro_drums");
-  options.fiveLaneDrums = Switch(L, 4, "five_lane_drums");
+  options.starPowerNote = static_cast<int>(lua_tonumber(L, 5));
+  options.chordSnap = lua_tonumber(L, 6);
+  options.chordFretStrum = lua_toboolean(L, 7);
+  options.proDrums = static_cast<int>(lua_tonumber(L, 8));
+  options.fiveLaneDrums = static_cast<int>(lua_tonumber(L, 9));
+  const bool eighthNoteHopo = lua_toboolean(L, 10);
+  const bool columns = lua_toboolean(L, 11);
 
   char reason[kReasonSize];
   Outcome outcome;

@@ -1,14 +1,17 @@
-// chart(source, isBytes, options, settings, eighthNoteHopo): a rhythm-game
-// chart read from a notes.mid's path or bytes, for scorlane.chart.
+// chart(source, isBytes, hopoThreshold, sustainCutoff, starPowerNote,
+//       chordSnap, chordFretStrum, proDrums, fiveLaneDrums, eighthNoteHopo, columns):
+// a rhythm-game chart read from a notes.mid's path or bytes, for scorlane.chart.
+// The thresholds are numbers or nil (the file's resolution gives them);
+// starPowerNote is 116, 103 or 0 (116 where the track has one, else 103);
+// proDrums and fiveLaneDrums are song.ini's say: 1 on, -1 off, 0 none.
 #pragma once
 
 struct lua_State;
 
 namespace scorlane {
 
-// Pushes the chart's table, or nil and the reason the bytes give none. The
-// options table (the caller's options and song.ini's, settled) receives the
-// defaults that hang on the file's resolution.
+// Pushes the chart's table and the two thresholds as settled, or nil and the
+// reason the bytes give none.
 int ReadChartOfSource(lua_State* L);
 
 }  // namespace scorlane

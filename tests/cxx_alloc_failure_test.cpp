@@ -15,6 +15,7 @@ extern "C" {
 #include "tests/lua_length.h"
 
 extern "C" int luaopen_scorlane_core(lua_State* L);
+#include "tests/chart_arguments.h"
 #include "tests/test_bytes.h"
 
 namespace {
@@ -63,12 +64,21 @@ struct SweepCase {
   const char* list;      // a list of the result and its length
   size_t length;
   int minSweeps;         // allocations a call makes in C++, at least
-  bool columns = false;  // the event lists in columns
+  bool columns = false;  // the event lists, or the chart, in columns
+  bool chart = false;    // the module's chart, of ChartSong's bytes
 };
+
+// Pushes the arguments of the module's chart for a chart's bytes; returns their count.
+int PushChartArguments(lua_State* L, const Bytes& chart, bool columns) {
+  lua_pushlstring(L, reinterpret_cast<const char*>(chart.data()), chart.size());
+  lua_pushboolean(L, 1);  // bytes, not a path
+  return 2 + PushChartOptions(L, columns);
+}
 
 // Sweeps the failure point across one function's whole call.
 void Sweep(const SweepCase& sweep) {
   TempDir dir;
+  const Bytes chart = ChartSong();
   const Bytes song =
       SmfFile(1, 96,
               {TrackChunk(Hex("00 ff 03 01 'T' 00 ff 51 03 07 a1 20 00 ff 58 04 04 02 18 08"
@@ -91,24 +101,28 @@ void Sweep(const SweepCase& sweep) {
       lua_getfield(L, -1, sweep.function);
       lua_remove(L, -2);
     }
-    if (sweep.bytes) {
+    int arguments = 1;
+    if (sweep.chart) {
+      arguments = PushChartArguments(L, chart, sweep.columns);
+    } else if (sweep.bytes) {
       lua_pushlstring(L, reinterpret_cast<const char*>(song.data()), song.size());
     } else {
       lua_pushstring(L, file.c_str());
     }
-    if (sweep.columns) {
+    if (sweep.columns && !sweep.chart) {
       lua_createtable(L, 0, 1);
       lua_pushliteral(L, "columns");
       lua_setfield(L, -2, "shape");
+      ++arguments;
     }
     failed = false;
     allocationsLeft = n;
-    const int status = lua_pcall(L, sweep.columns ? 2 : 1, LUA_MULTRET, 0);
+    const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
     allocationsLeft = -1;
     ASSERT_EQ(status, 0);
     const int results = lua_gettop(L);
     if (!failed) {
-      ASSERT_EQ(results, 1);
+      ASSERT_EQ(results, sweep.chart ? 3 : 1);  // a chart comes with its thresholds
       ASSERT_TRUE(lua_istable(L, 1));
       lua_getfield(L, 1, sweep.list);
       EXPECT_EQ(RawLength(L, -1), sweep.length);
@@ -142,6 +156,11 @@ TEST(CxxAllocationFailure, EventsBytesInColumns) {
 
 // sortnotes orders the notes in C++ lists: while they cannot be made, it gives
 // nothing (scorlane.notes then sorts in Lua).
+// The chart's input, its reading and the lists it is built from, in a
+// workspace the thread keeps (made on the first call, reused after).
+TEST(CxxAllocationFailure, Chart) { Sweep({"chart", true, "warnings", 1, 10, false, true}); }
+TEST(CxxAllocationFailure, ChartInColumns) { Sweep({"chart", true, "warnings", 1, 10, true, true}); }
+
 TEST(CxxAllocationFailure, SortNotes) {
   lua_State* L = luaL_newstate();
   lua_pushcfunction(L, luaopen_scorlane_core);

@@ -17,6 +17,7 @@ extern "C" {
 
 extern "C" int luaopen_scorlane_core(lua_State* L);
 #include "binding/result_table.h"
+#include "tests/chart_arguments.h"
 #include "tests/test_bytes.h"
 
 namespace scorlane::testing {
@@ -329,6 +330,55 @@ TEST(LuaAllocationFailureOfDecoder, EveryFailurePointGivesTheTextOrAMemoryError)
   EXPECT_TRUE(succeeded);
   EXPECT_GE(failures, 1);  // the buffer, and the text
 }
+
+// The module's chart, of a small chart's bytes, as tables and in columns: a
+// chart, or nil and "not enough memory", at every failure point.
+class ChartAllocationFailure : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
+  const bool columns = GetParam();
+  const Bytes chart = ChartSong();
+  int failures = 0;
+  bool succeeded = false;
+  for (long n = 0; !succeeded && n < 100000; ++n) {
+    SCOPED_TRACE(n);
+    Budget budget;
+    lua_State* L = NewFailingState(&budget);
+    ASSERT_NE(L, nullptr);
+    PushModuleFunction(L, "chart");
+    lua_pushlstring(L, reinterpret_cast<const char*>(chart.data()), chart.size());
+    lua_pushboolean(L, 1);  // bytes, not a path
+    const int arguments = 2 + PushChartOptions(L, columns);
+    budget.failFrom = budget.allocations + n;
+    const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
+    budget.failFrom = -1;
+    ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
+    if (lua_gettop(L) == 2) {
+      EXPECT_TRUE(lua_isnil(L, 1));
+      EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
+      ++failures;
+    } else {
+      ASSERT_EQ(lua_gettop(L), 3);  // the chart and its two thresholds
+      ASSERT_TRUE(lua_istable(L, 1));
+      lua_getfield(L, 1, "parts");
+      lua_getfield(L, -1, "guitar");
+      lua_getfield(L, -1, "expert");
+      if (columns) lua_getfield(L, -1, "tick");
+      EXPECT_EQ(RawLength(L, -1), 5u);
+      lua_getfield(L, 1, "warnings");
+      EXPECT_EQ(RawLength(L, -1), 1u);  // the note that never ends
+      succeeded = true;
+    }
+    lua_close(L);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 50);  // the sweep really went through the build
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ChartAllocationFailure, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "InColumns" : "InTables";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Functions, LuaAllocationFailure,
                          ::testing::Values(SweepCase{nullptr, false, false},

@@ -124,4 +124,23 @@ std::unique_ptr<Song> LoadTrackEvents(const Bytes& events) {
   return LoadBytes(SmfFile(0, 96, {TrackChunk(events)}));
 }
 
+Bytes ChartSong() {
+  return SmfFile(
+      1, 480,
+      {TrackChunk(Hex("00 ff 51 03 07 a1 20 00 ff 58 04 04 02 18 08 00 ff 2f 00")),
+       TrackChunk(Hex("00 ff 03 0b 'PART GUITAR'"
+                      " 00 90 60 64 00 90 61 64 00 90 74 64"  // a chord, under star power
+                      " 3c 80 60 00 00 80 61 00 3c 90 62 64 3c 80 62 00"  // a HOPO at 120
+                      " 82 2c 80 74 00 00 90 63 64 3c 80 63 00"  // a strum at 480
+                      " 3c f0 08 'PS' 00 00 03 04 01 f7 00 90 64 64"  // a tap at 600
+                      " 3c 80 64 00 00 f0 08 'PS' 00 00 03 04 00 f7"
+                      " 82 2c 90 60 64 3c 80 60 00"  // a strum at 960
+                      " 00 90 65 64 00 ff 2f 00")),  // a note that never ends
+       TrackChunk(Hex("00 ff 03 0a 'PART DRUMS' 00 ff 01 0f '[mix 3 drums0d]'"
+                      " 00 90 6e 64 00 90 61 64 3c 80 61 00 00 80 6e 00 00 ff 2f 00")),
+       TrackChunk(Hex("00 ff 03 0b 'PART VOCALS' 00 ff 05 03 'La-' 00 90 3c 64"
+                      " 81 70 80 3c 00 00 ff 2f 00")),
+       TrackChunk(Hex("00 ff 03 06 'EVENTS' 00 ff 01 0f '[section intro]' 00 ff 2f 00"))});
+}
+
 }  // namespace scorlane::testing

@@ -36,6 +36,12 @@ Bytes SmfFile(uint16_t format, uint16_t division, const std::vector<Bytes>& trac
 // A header chunk declaring `trackCount` tracks, without any track.
 Bytes Header(uint16_t format, uint16_t trackCount, uint16_t division);
 
+// A small rhythm-game chart at 480 ticks per quarter note: a guitar part of
+// five chords (one of two lanes, a HOPO, star power, a tap phrase kept in
+// system exclusive), drums with a disco flip, a sung note with its syllable,
+// a section, and a note that never ends (one warning).
+Bytes ChartSong();
+
 // A directory removed with everything in it when the object goes away.
 class TempDir {
  public:

@@ -7,6 +7,13 @@ local arguments = require("scorlane.arguments")
 local readSongIni = require("scorlane.chart.songini")
 local settleOptions = require("scorlane.chart.options")
 
+-- What song.ini's value says of a switch: 1 on, -1 off, 0 nothing.
+local function switch(value)
+  if value == "1" or value == "true" then return 1 end
+  if value == "0" or value == "false" then return -1 end
+  return 0
+end
+
 --- The chart of `source` (the events of a notes.mid as scorlane.events gives
 -- them, or a path to one; with `bytes`, the file's bytes), read with the text
 -- of its song.ini (`ini`; for a path, the song.ini beside it when not given)
@@ -40,8 +47,11 @@ local function readChart(scorlane, native, source, ini, options, bytes)
     if not written then return nil, reason end
     data, isBytes = written, true
   end
-  local chart, hopoThreshold, sustainCutoff = native(data, isBytes, settled, settings, eighthNoteHopo,
-                                                     settled.shape == "columns")
+  local chart, hopoThreshold, sustainCutoff = native(
+    data, isBytes, settled.hopoThreshold, settled.sustainCutoff,
+    settled.starPowerNote == "auto" and 0 or settled.starPowerNote, settled.chordSnap,
+    settled.chordFretStrum, switch(settings.pro_drums), switch(settings.five_lane_drums),
+    eighthNoteHopo, settled.shape == "columns")
   if not chart then return nil, hopoThreshold end
   -- The thresholds not given hang on the file's resolution.
   settled.hopoThreshold = settled.hopoThreshold or hopoThreshold
