@@ -11,6 +11,8 @@ package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 local scorlane = require("scorlane")
+local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
+local columnsHoldTheSame = C.alsoInColumns(check)
 
 local FOLDERS = {  -- package folder/song folder: the chords of Easy, Medium, Hard, Expert
   ["muldjord/chaos_god"] = { 461, 521, 599, 713 },
@@ -61,4 +63,5 @@ for folder, counts in pairs(FOLDERS) do
   end
 end
 
+columnsHoldTheSame()
 F.finish()

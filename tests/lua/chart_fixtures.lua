@@ -35,4 +35,73 @@ function C.sysex(difficulty, code, value)
   return { kind = "sysex", data = "PS\0\0" .. string.char(difficulty, code, value, 0xF7) }
 end
 
+-- Where a chart read in columns differs from the same chart read as tables,
+-- or nil: each table of columns is turned back into its records (a boolean
+-- that is false in a record is a hole in its column), and the options'
+-- shape is left aside.
+local function isColumns(t)
+  return type(t) == "table" and type(t.tick) == "table" and type(t.seconds) == "table"
+end
+local function recordsOf(columns)
+  local records = {}
+  for i = 1, #columns.tick do records[i] = {} end
+  for key, column in pairs(columns) do
+    for i, value in pairs(column) do
+      if not records[i] then return nil, "column " .. key .. " runs past the records" end
+      records[i][key] = value
+    end
+  end
+  return records
+end
+local function difference(tables, columns, path)
+  if isColumns(columns) then
+    local records, why = recordsOf(columns)
+    if not records then return path .. ": " .. why end
+    columns = records
+  end
+  if type(tables) ~= "table" or type(columns) ~= "table" then
+    if tables == columns or (tables == false and columns == nil) then return nil end
+    if math.type and math.type(tables) ~= math.type(columns) then
+      return path .. ": " .. tostring(math.type(tables)) .. " in tables, " .. tostring(math.type(columns)) .. " in columns"
+    end
+    return path .. ": " .. tostring(tables) .. " in tables, " .. tostring(columns) .. " in columns"
+  end
+  for key, value in pairs(tables) do
+    if not (path == "chart.options" and key == "shape") then
+      local d = difference(value, columns[key], path .. "." .. tostring(key))
+      if d then return d end
+    end
+  end
+  for key in pairs(columns) do
+    if tables[key] == nil then return path .. "." .. tostring(key) .. ": only in columns" end
+  end
+  return nil
+end
+
+-- From here on, every chart the test reads through scorlane.chart or
+-- chartbytes is read in columns too. Returns a function that checks, once,
+-- that each held what its tables held, and the functions as they were (whose
+-- argument errors name their caller's line, not this file's).
+function C.alsoInColumns(check)
+  local unwrapped = { chart = scorlane.chart, chartbytes = scorlane.chartbytes }
+  local charts, first = 0, nil
+  local function wrap(read)
+    return function(source, ini, options)
+      local tables, reason = read(source, ini, options)
+      if tables and not (options and options.shape) then
+        local inColumns = { shape = "columns" }
+        for key, value in pairs(options or {}) do inColumns[key] = value end
+        charts = charts + 1
+        first = first or difference(tables, (read(source, ini, inColumns)), "chart")
+      end
+      return tables, reason
+    end
+  end
+  scorlane.chart, scorlane.chartbytes = wrap(scorlane.chart), wrap(scorlane.chartbytes)
+  return function()
+    check(string.format("each of %d charts read in columns holds what its tables hold", charts),
+          charts > 0 and first == nil, first or "no chart was read")
+  end, unwrapped
+end
+
 return C

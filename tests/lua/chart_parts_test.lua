@@ -8,6 +8,7 @@ package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
+local columnsHoldTheSame = C.alsoInColumns(check)
 local chartOf, rows, text = C.chartOf, C.rows, C.text
 
 local scorlane = require("scorlane")
@@ -198,4 +199,5 @@ do  -- A chart timed in frames: 25 frames of 40 ticks a second.
   same("seconds of a time code", 0.5, scorlane.chart(events).parts.guitar.expert[1].seconds)
 end
 
+columnsHoldTheSame()
 F.finish()

@@ -10,6 +10,7 @@ package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
+local columnsHoldTheSame = C.alsoInColumns(check)
 local chartOf = C.chartOf
 
 local scorlane = require("scorlane")
@@ -272,4 +273,5 @@ do  -- System-exclusive phrases: FF holds for every difficulty, 04 for none;
   end
 end
 
+columnsHoldTheSame()
 F.finish()

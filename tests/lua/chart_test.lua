@@ -14,6 +14,7 @@ local E, M, H, X = 60, 72, 84, 96  -- base keys: Easy, Medium, Hard, Expert
 local GREEN, RED, YELLOW, BLUE, ORANGE = 0, 1, 2, 3, 4
 
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
+local columnsHoldTheSame, unwrapped = C.alsoInColumns(check)
 local chartOf, rows, text, sysex = C.chartOf, C.rows, C.text, C.sysex
 
 -- HOPO and strum ---------------------------------------------------------------
@@ -217,6 +218,40 @@ do  -- A system-exclusive phrase without its end, and chord snapping.
        rows(chartOf(notes, nil, { options = { chordSnap = 10 } })))
 end
 
+-- Columns ------------------------------------------------------------------------------------------
+
+do  -- {shape = "columns"}: per list one table of columns, booleans true or a hole, lanes shared.
+  local song = scorlane.builder(480)
+  song:track("Tempo"):tempo(0, 120)
+  song:track("PART GUITAR"):note(0, 0, X + GREEN, 100, 60):note(0, 0, X + RED, 100, 60)
+      :note(0, 0, 116, 100, 240):note(480, 0, X + YELLOW, 100, 60)
+      :note(960, 0, X + GREEN, 100, 60):note(960, 0, X + RED, 100, 60)
+  local chart = assert(scorlane.chartbytes(song:write(), nil, { shape = "columns" }))
+  local expert = chart.parts.guitar.expert
+  same("a column per field, a value per chord", { 0, 480, 960 }, expert.tick)
+  same("seconds", { 0, 0.5, 1 }, expert.seconds)
+  same("booleans are true, or a hole where false", { true }, expert.starpower)
+  check("chords of the same lanes share one list", expert.lanes[1] == expert.lanes[3]
+        and table.concat(expert.lanes[1], ",") == "1,2", expert.lanes[1])
+  same("a list without records has every column, empty",
+       { tick = {}, length = {}, seconds = {}, endSeconds = {} }, chart.parts.guitar.solos)
+  same("the chart-wide lists too", { tick = {}, seconds = {}, name = {} }, chart.sections)
+  same("the options say the shape", "columns", chart.options.shape)
+end
+
+do  -- A chart read after another holds nothing of the one before (the reader keeps its memory).
+  local withDrums = scorlane.builder(480)
+  withDrums:track("PART DRUMS"):note(0, 0, 96, 100, 60)
+  withDrums:track("PART GUITAR"):note(0, 0, X + GREEN, 100, 60):note(240, 0, X + RED, 100, 60)
+  local guitarOnly = scorlane.builder(480)
+  guitarOnly:track("PART GUITAR"):note(0, 0, X + BLUE, 100, 60)
+  local first = assert(scorlane.chartbytes(withDrums:write()))
+  local second = assert(scorlane.chartbytes(guitarOnly:write()))
+  check("no drums in a chart without them", second.parts.drums == nil, second.parts.drums)
+  same("its own notes only", { { 0, "4", "strum" } }, rows(second))
+  same("the first read again is as it was", first, assert(scorlane.chartbytes(withDrums:write())))
+end
+
 -- song.ini, paths and arguments -------------------------------------------------------------------
 
 do
@@ -255,12 +290,14 @@ do
   check("no chart of a missing file, and why", none == nil and reason:find("No such file", 1, true), reason)
 
   local cases = {
-    { function() scorlane.chart(42) end, "bad argument #1 to 'chart' (events or a path expected, got number)" },
-    { function() scorlane.chartbytes({}) end, "bad argument #1 to 'chartbytes' (string expected, got table)" },
-    { function() scorlane.chart({}, 5) end, "bad argument #2 to 'chart' (the text of a song.ini or nil expected, got number)" },
-    { function() scorlane.chart({}, nil, 5) end, "bad argument #3 to 'chart' (a table of options or nil expected, got number)" },
-    { function() scorlane.chart({}, nil, { hopothreshold = 1 }) end, "bad argument #3 to 'chart' (unknown option 'hopothreshold')" },
-    { function() scorlane.chart({}, nil, { chordSnap = "x" }) end, "bad argument #3 to 'chart' (option chordSnap is string, not a number)" },
+    { function() unwrapped.chart(42) end, "bad argument #1 to 'chart' (events or a path expected, got number)" },
+    { function() unwrapped.chartbytes({}) end, "bad argument #1 to 'chartbytes' (string expected, got table)" },
+    { function() unwrapped.chart({}, 5) end, "bad argument #2 to 'chart' (the text of a song.ini or nil expected, got number)" },
+    { function() unwrapped.chart({}, nil, 5) end, "bad argument #3 to 'chart' (a table of options or nil expected, got number)" },
+    { function() unwrapped.chart({}, nil, { hopothreshold = 1 }) end, "bad argument #3 to 'chart' (unknown option 'hopothreshold')" },
+    { function() unwrapped.chart({}, nil, { chordSnap = "x" }) end, "bad argument #3 to 'chart' (option chordSnap is string, not a number)" },
+    { function() unwrapped.chart({}, nil, { shape = "rows" }) end, "bad argument #3 to 'chart' (option shape is 'tables' or 'columns', not 'rows')" },
+    { function() unwrapped.chart({}, nil, { shape = 1 }) end, "bad argument #3 to 'chart' (option shape is number, not a string)" },
   }
   for _, case in ipairs(cases) do
     local ok, message = pcall(case[1])
@@ -269,4 +306,5 @@ do
   end
 end
 
+columnsHoldTheSame()
 F.finish()
