@@ -9,9 +9,9 @@ namespace chart {
 
 namespace {
 
-// Lines made from meters stop here: a damaged file's last event may stand
-// billions of ticks away, or its meter have beats shorter than a tick.
-constexpr size_t kMostLines = 1000000;
+// Lines made from meters stop here, some 8 hours of 200 bpm: a damaged
+// file's last event may stand billions of ticks away.
+constexpr size_t kMostLines = 100000;
 
 }  // namespace
 
@@ -29,7 +29,9 @@ void BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution, T
                    std::vector<BeatLine>* out) {
   std::vector<BeatLine>& lines = *out;
   lines.clear();
-  double tick = 0, beatTicks = resolution;
+  // A beat is a tick long at least: a header of no ticks per quarter note,
+  // or a meter of beats shorter than a tick, would not move on.
+  double tick = 0, beatTicks = resolution < 1 ? 1 : resolution;
   uint32_t numerator = 4, beat = 0;
   size_t index = 0;
   while (tick <= static_cast<double>(last) && lines.size() < kMostLines) {

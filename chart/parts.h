@@ -46,7 +46,7 @@ void ReadProKeys(const PairedNotes& notes, const ChartOptions& options, ProKeysD
 // Beat lines from the BEAT track's paired notes (12 a measure, 13 a beat).
 void BeatsOfBeatTrack(const PairedNotes& notes, std::vector<BeatLine>* lines);
 
-// Beat lines from the first track's meters up to `last`, a million at most.
+// Beat lines from the first track's meters up to `last`, 100,000 at most.
 void BeatsOfMeters(const std::vector<MeterChange>& meters, int32_t resolution, Tick last,
                    std::vector<BeatLine>* lines);
 

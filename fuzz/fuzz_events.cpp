@@ -3,7 +3,10 @@
 // the bytes also load as a song, each of its tracks must hold one note per
 // sounding note-on among the same track's events: the two readings of a track
 // are one loop with two sinks, and must not drift apart. The events in columns
-// must hold as many events per track as the tables.
+// must hold as many events per track as the tables. The bytes are read as a
+// rhythm-game chart too, as tables and in columns, with options the input's
+// last byte picks: a chart exactly where there are events, and the same
+// number of guitar chords in either shape.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +56,39 @@ size_t SoundingNoteOns(lua_State* L, int events) {
   }
 }
 
+// Reads the input (at index 2) as a chart with the module's chart (at index 1)
+// and the options `pick` chooses; leaves the chart, or nil, on the stack.
+void Chart(lua_State* L, uint8_t pick, bool inColumns) {
+  lua_getfield(L, 1, "chart");
+  lua_pushvalue(L, 2);
+  lua_pushboolean(L, 1);                                // bytes
+  if (pick & 1) lua_pushinteger(L, pick); else lua_pushnil(L);  // HOPO threshold
+  if (pick & 2) lua_pushinteger(L, pick >> 2); else lua_pushnil(L);  // sustain cutoff
+  lua_pushinteger(L, (pick & 4) ? 103 : (pick & 8) ? 116 : 0);  // star power note
+  lua_pushinteger(L, (pick & 16) ? pick : 0);           // chord snap
+  lua_pushboolean(L, pick & 32);                        // chordFretStrum
+  lua_pushinteger(L, (pick & 64) ? 1 : 0);              // pro drums
+  lua_pushinteger(L, (pick & 128) ? -1 : 0);            // 5-lane drums
+  lua_pushboolean(L, pick & 1);                         // eighth-note HOPOs
+  lua_pushboolean(L, inColumns);
+  if (lua_pcall(L, 11, 1, 0) != 0) std::abort();  // never raises
+}
+
+// The guitar's Expert chords of the chart at `chart` (tables or columns), or 0.
+size_t ExpertChords(lua_State* L, int chart, bool inColumns) {
+  lua_getfield(L, chart, "parts");
+  lua_getfield(L, -1, "guitar");
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 2);
+    return 0;
+  }
+  lua_getfield(L, -1, "expert");
+  if (inColumns) lua_getfield(L, -1, "tick");
+  const size_t chords = lua_objlen(L, -1);
+  lua_pop(L, inColumns ? 4 : 3);
+  return chords;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (SoundingNoteOns(L, lua_gettop(L)) != lua_objlen(L, -2)) std::abort();
       lua_pop(L, 2);
     }
+    lua_pop(L, 1);  // the nil past the last track
+  }
+  const uint8_t pick = size > 0 ? data[size - 1] : 0;
+  Chart(L, pick, false);                                            // 6: chart
+  Chart(L, pick, true);                                             // 7: in columns
+  if (lua_istable(L, 6) != lua_istable(L, 3) || lua_istable(L, 7) != lua_istable(L, 3)) std::abort();
+  if (lua_istable(L, 6)) {
+    if (ExpertChords(L, 6, false) != ExpertChords(L, 7, true)) std::abort();
+    // A drum roll's ticks stand six tables below the chart: parts, drums,
+    // rolls, a difficulty, single, and in columns the column.
+    lua_pushvalue(L, 6);
+    scorlane::fuzz::WalkTable(L, true, 0, 6);
+    lua_pop(L, 1);
+    lua_pushvalue(L, 7);
+    scorlane::fuzz::WalkTable(L, true, 0, 6);
+    lua_pop(L, 1);
   }
   lua_close(L);
   return 0;

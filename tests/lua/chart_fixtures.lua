@@ -61,6 +61,7 @@ local function difference(tables, columns, path)
   end
   if type(tables) ~= "table" or type(columns) ~= "table" then
     if tables == columns or (tables == false and columns == nil) then return nil end
+    if tables ~= tables and columns ~= columns then return nil end  -- NaN in both
     if math.type and math.type(tables) ~= math.type(columns) then
       return path .. ": " .. tostring(math.type(tables)) .. " in tables, " .. tostring(math.type(columns)) .. " in columns"
     end

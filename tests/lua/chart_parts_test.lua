@@ -190,6 +190,16 @@ do
          { chart.beats[2].tick, chart.beats[2].measure, chart.beats[2].seconds } })
 end
 
+do  -- Beat lines of a damaged header (no ticks per quarter note) and of a last event far away.
+  local lines = {}
+  local noTicks = F.smf(1, 0, { F.track(F.hex("00 FF 03 0B") .. "PART GUITAR" .. F.hex("03 90 60 64 00 80 60 00 00 FF 2F 00")) })
+  for i, line in ipairs(assert(scorlane.chartbytes(noTicks)).beats) do lines[i] = line.tick end
+  same("a beat a tick long where a quarter note has no ticks", { 0, 1, 2, 3 }, lines)
+  local far = F.smf(1, 1, { F.track(F.hex("00 FF 03 0B") .. "PART GUITAR" .. F.hex("8F FF FF 7F 90 60 64 00 80 60 00 00 FF 2F 00")) })
+  local beats = assert(scorlane.chartbytes(far)).beats
+  same("at most 100,000 lines", { 100000, 99999 }, { #beats, beats[#beats].tick })
+end
+
 do  -- A chart timed in frames: 25 frames of 40 ticks a second.
   local song = scorlane.builder(480)
   song:track()
