@@ -61,33 +61,52 @@ struct Chord {
 
 bool Single(uint8_t lanes) { return lanes != 0 && (lanes & (lanes - 1)) == 0; }
 
-// The gems of one difficulty gathered into chords by tick (and, with `snap`
-// > 0, gems up to `snap` ticks after a chord's first one into it), into
-// `chords` and `gems`. A lane twice at one tick keeps its longest.
-void GatherChords(const PairedNotes& notes, int base, FretLayout layout, bool opens, double snap,
-                  std::vector<Chord>* chords, std::vector<Gem>* gems) {
-  std::array<int, 256> laneOfKey;
-  laneOfKey.fill(-1);
-  for (int offset = -1; offset <= 8; ++offset) {
-    laneOfKey[static_cast<size_t>(base + offset)] = LaneOf(layout, offset, opens);
+// Each difficulty's chords and the gems they hold.
+struct Difficulty {
+  std::vector<Chord> chords;
+  std::vector<Gem> gems;
+};
+
+// The gems of every difficulty gathered into chords by tick (and, with `snap`
+// > 0, gems up to `snap` ticks after a chord's first one into it), in one walk
+// over the notes: the difficulties' keys do not overlap. A lane twice at one
+// tick keeps its longest.
+void GatherChords(const PairedNotes& notes, const Layout& layout, FretLayout fretLayout, bool opens,
+                  double snap, std::array<Difficulty, 4>* difficulties) {
+  struct Place {
+    int8_t difficulty = -1;
+    int8_t lane = -1;
+  };
+  std::array<Place, 256> placeOfKey{};
+  for (int d = 0; d < 4; ++d) {
+    for (int offset = -1; offset <= 8; ++offset) {
+      const int lane = LaneOf(fretLayout, offset, opens);
+      if (lane >= 0) {
+        placeOfKey[static_cast<size_t>(layout.bases[static_cast<size_t>(d)] + offset)] =
+            Place{static_cast<int8_t>(d), static_cast<int8_t>(lane)};
+      }
+    }
   }
   for (const PairedNote& note : notes.notes) {
-    const int lane = laneOfKey[note.key];
-    if (lane < 0) continue;
-    if (chords->empty() ||
-        static_cast<double>(note.tick) > static_cast<double>(chords->back().tick) + snap) {
-      chords->push_back(Chord{note.tick, 0, static_cast<uint32_t>(gems->size()), 0, 0, note.velocity,
-                              note.channel});
+    const Place place = placeOfKey[note.key];
+    if (place.lane < 0) continue;
+    Difficulty& difficulty = (*difficulties)[static_cast<size_t>(place.difficulty)];
+    std::vector<Chord>& chords = difficulty.chords;
+    std::vector<Gem>& gems = difficulty.gems;
+    if (chords.empty() ||
+        static_cast<double>(note.tick) > static_cast<double>(chords.back().tick) + snap) {
+      chords.push_back(Chord{note.tick, 0, static_cast<uint32_t>(gems.size()), 0, 0, note.velocity,
+                             note.channel});
     }
-    Chord& chord = chords->back();
-    const uint8_t bit = static_cast<uint8_t>(1u << lane);
+    Chord& chord = chords.back();
+    const uint8_t bit = static_cast<uint8_t>(1u << place.lane);
     if (chord.lanes & bit) {
       for (uint32_t g = chord.firstGem; g < chord.firstGem + chord.gemCount; ++g) {
-        Gem& gem = (*gems)[g];
-        if (gem.lane == lane && note.length > gem.length) gem.length = note.length;
+        Gem& gem = gems[g];
+        if (gem.lane == place.lane && note.length > gem.length) gem.length = note.length;
       }
     } else {
-      gems->push_back(Gem{note.length, static_cast<uint8_t>(lane)});
+      gems.push_back(Gem{note.length, static_cast<uint8_t>(place.lane)});
       ++chord.gemCount;
       chord.lanes |= bit;
     }
@@ -139,18 +158,14 @@ void ReadFrets(const PairedNotes& notes, const PartContext& context, const std::
   const Spans taps = Spans::OfKey(notes, kTap);
   PhraseList(starPower, &part.starpower);
   PhraseList(solos, &part.solos);
-  // Each difficulty's chords and their gems, made in the same memory.
-  std::vector<Chord> list;
-  std::vector<Gem> gems;
-  list.reserve(notes.notes.size());
-  gems.reserve(notes.notes.size());
+  std::array<Difficulty, 4> difficulties;
+  GatherChords(notes, layout, fretLayout, opens, options.chordSnap, &difficulties);
   for (size_t d = 0; d < 4; ++d) {
     const int base = layout.bases[d];
     const Spans forcedHopo = Spans::OfKey(notes, base + layout.hopo);
     const Spans forcedStrum = Spans::OfKey(notes, base + layout.strum);
-    list.clear();
-    gems.clear();
-    GatherChords(notes, base, fretLayout, opens, options.chordSnap, &list, &gems);
+    std::vector<Chord>& list = difficulties[d].chords;
+    std::vector<Gem>& gems = difficulties[d].gems;
     // Green notes within an open phrase are open notes.
     if (layout.sysexOpens) {
       for (Chord& chord : list) {
