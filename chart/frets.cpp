@@ -87,6 +87,17 @@ void GatherChords(const PairedNotes& notes, const Layout& layout, FretLayout fre
       }
     }
   }
+  // Each difficulty's gems counted first: its lists are made once, at a size
+  // they will not outgrow.
+  std::array<size_t, 4> counts{};
+  for (const PairedNote& note : notes.notes) {
+    const Place place = placeOfKey[note.key];
+    if (place.lane >= 0) ++counts[static_cast<size_t>(place.difficulty)];
+  }
+  for (size_t d = 0; d < 4; ++d) {
+    (*difficulties)[d].chords.reserve(counts[d]);
+    (*difficulties)[d].gems.reserve(counts[d]);
+  }
   for (const PairedNote& note : notes.notes) {
     const Place place = placeOfKey[note.key];
     if (place.lane < 0) continue;
