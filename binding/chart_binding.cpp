@@ -283,6 +283,17 @@ class ChartPusher {
 
   double SecondsAt(double tick) { return chart_.tempo.At(tick, &tempoHint_); }
 
+  // Sets a record's first two fields, the tick and its seconds, as the
+  // records of a tick and one more field have them.
+  void When(Out& out, chart::Tick tick) {
+    out.Whole(0, tick);
+    out.Number(1, SecondsAt(static_cast<double>(tick)));
+  }
+  void When(Out& out, double tick) {
+    out.Tick(0, tick);
+    out.Number(1, SecondsAt(tick));
+  }
+
   void Phrases(const std::vector<Phrase>& phrases) {
     PushRecords<Out>(L_, phrases, kPhraseKeys, [this](Out& out, const Phrase& phrase) {
       out.Tick(0, phrase.tick);
@@ -402,8 +413,7 @@ class ChartPusher {
     });
     lua_setfield(L_, -2, "notes");
     PushRecords<Out>(L_, part.percussion, kPercussionKeys, [this](Out& out, const chart::Percussion& hit) {
-      out.Whole(0, hit.tick);
-      out.Number(1, SecondsAt(static_cast<double>(hit.tick)));
+      When(out, hit.tick);
       out.Boolean(2, hit.hidden);
     });
     lua_setfield(L_, -2, "percussion");
@@ -429,8 +439,7 @@ class ChartPusher {
     });
     lua_setfield(L_, -2, "notes");
     PushRecords<Out>(L_, difficulty.ranges, kRangeKeys, [this](Out& out, const chart::KeyRange& range) {
-      out.Whole(0, range.tick);
-      out.Number(1, SecondsAt(static_cast<double>(range.tick)));
+      When(out, range.tick);
       out.Whole(2, range.lowest);
     });
     lua_setfield(L_, -2, "ranges");
@@ -441,8 +450,7 @@ class ChartPusher {
   template <size_t N>
   void Texts(const std::vector<chart::ChartText>& texts, const char* const (&keys)[N]) {
     PushRecords<Out>(L_, texts, keys, [this](Out& out, const chart::ChartText& text) {
-      out.Whole(0, text.tick);
-      out.Number(1, SecondsAt(static_cast<double>(text.tick)));
+      When(out, text.tick);
       out.String(2, text.text);
     });
   }
@@ -487,8 +495,7 @@ class ChartPusher {
     }
     lua_setfield(L_, -2, "parts");
     PushRecords<Out>(L_, chart_.beats, kBeatKeys, [this](Out& out, const chart::BeatLine& line) {
-      out.Tick(0, line.tick);
-      out.Number(1, SecondsAt(line.tick));
+      When(out, line.tick);
       out.Boolean(2, line.measure);
     });
     lua_setfield(L_, -2, "beats");
