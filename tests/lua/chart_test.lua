@@ -214,6 +214,7 @@ do  -- A system-exclusive phrase without its end, and chord snapping.
        chart.warnings)
   local notes = { { 0, X + GREEN }, { 5, X + RED }, { 200, X + YELLOW } }
   same("no chord snapping by default", 3, #chartOf(notes).parts.guitar.expert)
+  same("not even of a tick", 2, #chartOf({ { 0, X + GREEN }, { 1, X + RED } }).parts.guitar.expert)
   same("chordSnap = 10", { { 0, "1,2", "strum" }, { 200, "3", "strum" } },
        rows(chartOf(notes, nil, { options = { chordSnap = 10 } })))
 end
@@ -259,6 +260,12 @@ do
                                         .. "artist=Someone\r\n[other]\r\nname = not this\r\n" })
   same("song.ini's [song] keys in lower case", { name = "Song Title", artist = "Someone" },
        chart.settings)
+  same("a byte-order mark before another section", {},
+       chartOf({}, nil, { ini = "\239\187\191[other]\nname = x\n" }).settings)
+  local options = chartOf({}).options
+  same("the thresholds a resolution of 480 gives", { 161, 160 }, { options.hopoThreshold, options.sustainCutoff })
+  options = chartOf({}, nil, { ini = "sustain_cutoff_threshold = 7", options = { hopoThreshold = 100 } }).options
+  same("and those given", { 100, 7 }, { options.hopoThreshold, options.sustainCutoff })
 
   local path = F.writeFile((function()
     local song = scorlane.builder(480)
