@@ -1,10 +1,8 @@
 #include "binding/chart_binding.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <optional>
 
 extern "C" {

@@ -6,7 +6,10 @@
 // must hold as many events per track as the tables. The bytes are read as a
 // rhythm-game chart too, as tables and in columns, with options the input's
 // last byte picks: a chart exactly where there are events, and the same
-// number of guitar chords in either shape.
+// number of guitar chords in either shape. Only inputs whose events end
+// before tick 100,000 are read as charts: beat lines run to a chart's last
+// tick, and most inputs end billions of ticks on, where 100,000 lines each
+// would slow the whole target to a crawl (the cap has a test of its own).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +77,25 @@ void Chart(lua_State* L, uint8_t pick, bool inColumns) {
   if (lua_pcall(L, 11, 1, 0) != 0) std::abort();  // never raises
 }
 
+// The last tick of the event lists at `events`.
+double LastTick(lua_State* L, int events) {
+  double last = 0;
+  for (int track = 1;; ++track) {
+    lua_rawgeti(L, events, track);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      return last;
+    }
+    lua_rawgeti(L, -1, static_cast<int>(lua_objlen(L, -1)));
+    if (lua_istable(L, -1)) {
+      lua_getfield(L, -1, "time");
+      if (lua_tonumber(L, -1) > last) last = lua_tonumber(L, -1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+  }
+}
+
 // The guitar's Expert chords of the chart at `chart` (tables or columns), or 0.
 size_t ExpertChords(lua_State* L, int chart, bool inColumns) {
   lua_getfield(L, chart, "parts");
@@ -129,11 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     lua_pop(L, 1);  // the nil past the last track
   }
+  const bool events = lua_istable(L, 3);
+  if (events && LastTick(L, 3) >= 100000) {
+    lua_close(L);
+    return 0;
+  }
   const uint8_t pick = size > 0 ? data[size - 1] : 0;
   Chart(L, pick, false);                                            // 6: chart
   Chart(L, pick, true);                                             // 7: in columns
-  if (lua_istable(L, 6) != lua_istable(L, 3) || lua_istable(L, 7) != lua_istable(L, 3)) std::abort();
-  if (lua_istable(L, 6)) {
+  if (lua_istable(L, 6) != events || lua_istable(L, 7) != events) std::abort();
+  if (events) {
     if (ExpertChords(L, 6, false) != ExpertChords(L, 7, true)) std::abort();
     // A drum roll's ticks stand six tables below the chart: parts, drums,
     // rolls, a difficulty, single, and in columns the column.
