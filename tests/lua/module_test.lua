@@ -34,7 +34,7 @@ local inPlace = scorlane.nativePath:find("core", 1, true) ~= nil
 check("load is the native module's own function, or a wrapper of the plain library's",
       (debug.getinfo(scorlane.load, "S").what == "C") == inPlace, scorlane.nativePath)
 if not inPlace then
-  for _, name in ipairs({ "events", "eventsbytes", "write", "save", "decoder" }) do
+  for _, name in ipairs({ "events", "eventsbytes", "write", "save", "decoder", "chart", "chartbytes" }) do
     -- Raised at the caller's line, as an argument error is.
     local ok, message = pcall(function()
       local result = scorlane[name]("x")  -- not a tail call: this line is the caller's position
