@@ -38,8 +38,7 @@ Spans Spans::OfKey(const PairedNotes& notes, int key, bool inclusive) {
   return Spans(starts, ends, inclusive);
 }
 
-bool Spans::Covers(double tick) const {
-  if (from_.empty() || tick < from_.front()) return false;
+bool Spans::CoversFromFirst(double tick) const {
   // The last span starting at or before the tick.
   const size_t at = static_cast<size_t>(std::upper_bound(from_.begin(), from_.end(), tick) - from_.begin()) - 1;
   const double stop = to_[at];

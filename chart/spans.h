@@ -20,12 +20,17 @@ class Spans {
 
   // Whether `tick` lies in a span: from its start up to its end (excluded
   // unless the spans are inclusive); a span of no length covers its start.
-  bool Covers(double tick) const;
+  bool Covers(double tick) const {
+    // Most spans of a chart are empty, and this is asked of every note.
+    return !from_.empty() && tick >= from_.front() && CoversFromFirst(tick);
+  }
 
   const std::vector<double>& from() const { return from_; }
   const std::vector<double>& to() const { return to_; }
 
  private:
+  bool CoversFromFirst(double tick) const;
+
   std::vector<double> from_, to_;
   bool inclusive_ = false;
 };
