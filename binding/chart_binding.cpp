@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "binding/lua_versions.h"
+#include "binding/record_packs.h"
 #include "binding/result_table.h"
 #include "binding/song_call.h"
 #include "chart/chart.h"
@@ -55,10 +56,12 @@ enum FretKey { kFretTick, kFretSeconds, kFretLanes, kFretKind, kFretForced, kFre
                kFretSustainSeconds, kFretStarPower, kFretSolo, kFretVelocity, kFretChannel };
 constexpr const char* kFretKeys[] = {"tick", "seconds", "lanes", "kind", "forced", "open", "sustain",
                                      "sustainSeconds", "starpower", "solo", "velocity", "channel"};
+constexpr char kFretTypes[] = "nnlccbnnbbuu";
 enum HitKey { kHitTick, kHitSeconds, kHitLane, kHitPad, kHitCymbal, kHitDoubleKick, kHitAccent,
               kHitGhost, kHitFlam, kHitRoll, kHitStarPower, kHitSolo, kHitVelocity, kHitChannel };
 constexpr const char* kHitKeys[] = {"tick", "seconds", "lane", "pad", "cymbal", "doubleKick", "accent",
                                     "ghost", "flam", "roll", "starpower", "solo", "velocity", "channel"};
+constexpr char kHitTypes[] = "nnucbbbbbbbbuu";
 enum SungKey { kSungTick, kSungSeconds, kSungLength, kSungEndSeconds, kSungPitch, kSungSyllable,
                kSungRaw, kSungJoined, kSungHyphen, kSungSlide, kSungUnpitched, kSungLenient,
                kSungHidden, kSungRangeShift, kSungStarPower, kSungVelocity, kSungChannel };
@@ -69,25 +72,36 @@ enum KeyKey { kKeyTick, kKeySeconds, kKeyKey, kKeySustain, kKeySustainSeconds, k
               kKeySolo, kKeyGlissando, kKeyTrill, kKeyVelocity, kKeyChannel };
 constexpr const char* kProKeyKeys[] = {"tick", "seconds", "key", "sustain", "sustainSeconds",
                                        "starpower", "solo", "glissando", "trill", "velocity", "channel"};
+constexpr char kProKeyTypes[] = "nnunnbbbbuu";
 // Records of a tick, its seconds and one more field.
 constexpr const char* kPercussionKeys[] = {"tick", "seconds", "hidden"};
+constexpr char kPercussionTypes[] = "nnb";
 constexpr const char* kRangeKeys[] = {"tick", "seconds", "lowest"};
+constexpr char kRangeTypes[] = "nnn";
 constexpr const char* kBeatKeys[] = {"tick", "seconds", "measure"};
+constexpr char kBeatTypes[] = "nnb";
 constexpr const char* kTextKeys[] = {"tick", "seconds", "text"};
 constexpr const char* kSectionKeys[] = {"tick", "seconds", "name"};
 constexpr const char* kPhraseKeys[] = {"tick", "length", "seconds", "endSeconds"};
+constexpr char kPhraseTypes[] = "nnnn";
 
 // Where BuildChartTable keeps the lists of lanes the chords share, by set of
 // lanes, and the strings records take their values from: the slots after its
 // one argument.
 constexpr int kLanesCache = 2;
 constexpr int kConstants = 3;
+// Where it notes the lists it packs, when it packs them (see RecordPack).
+constexpr int kPending = 4;
 
 // The strings of kConstants, by index from 1.
 enum Constant { kStrum = 1, kHopo, kTap, kKick, kRed, kYellow, kBlue, kGreen, kOrange, kFourLane,
                 kPro, kFiveLane };
 constexpr const char* kConstantTexts[] = {"strum", "hopo", "tap", "kick", "red", "yellow", "blue",
                                           "green", "orange", "fourlane", "pro", "fivelane"};
+
+// The constants of a fret note's kind, and of its forcing, by their enumerations.
+constexpr Constant kFretKinds[] = {kStrum, kHopo, kTap};
+constexpr Constant kFretForcings[] = {kStrum, kStrum, kHopo};
 
 // The most keys a kind of record has.
 constexpr int kMostRecordKeys = 20;
@@ -277,23 +291,47 @@ void PushRecords(lua_State* L, const std::vector<Record>& records, const char* c
 template <typename Out>
 class ChartPusher {
  public:
-  ChartPusher(lua_State* L, const Chart& chart) : L_(L), chart_(chart) {}
+  // With `packs`, the lists of records without texts are packed for Lua to
+  // unpack, into a list of tables or (`columns`) a table of columns.
+  ChartPusher(lua_State* L, const Chart& chart, bool packs, bool columns)
+      : L_(L), chart_(chart), packs_(packs), columns_(columns) {}
+
+  // Pushes `records` with the fields `fields(out, record)` sets, packed or
+  // through an Out; `types` gives each key's type for the unpacking.
+  template <typename Record, size_t N, size_t M, typename Fields>
+  void Records(const std::vector<Record>& records, const char* const (&keys)[N],
+               const char (&types)[M], Fields fields) {
+    static_assert(M == N + 1, "a type for each key");
+    if (!packs_) {
+      PushRecords<Out>(L_, records, keys, fields);
+      return;
+    }
+    RecordPack pack(L_, records.size(), keys, static_cast<int>(N), types, kPending, columns_);
+    for (const Record& record : records) {
+      pack.Begin();
+      fields(pack, record);
+      pack.End();
+    }
+    pack.Finish();
+  }
 
   double SecondsAt(double tick) { return chart_.tempo.At(tick, &tempoHint_); }
 
   // Sets a record's first two fields, the tick and its seconds, as the
   // records of a tick and one more field have them.
-  void When(Out& out, chart::Tick tick) {
+  template <typename Fields>
+  void When(Fields& out, chart::Tick tick) {
     out.Whole(0, tick);
     out.Number(1, SecondsAt(static_cast<double>(tick)));
   }
-  void When(Out& out, double tick) {
+  template <typename Fields>
+  void When(Fields& out, double tick) {
     out.Tick(0, tick);
     out.Number(1, SecondsAt(tick));
   }
 
   void Phrases(const std::vector<Phrase>& phrases) {
-    PushRecords<Out>(L_, phrases, kPhraseKeys, [this](Out& out, const Phrase& phrase) {
+    Records(phrases, kPhraseKeys, kPhraseTypes, [this](auto& out, const Phrase& phrase) {
       out.Tick(0, phrase.tick);
       out.Tick(1, phrase.length);
       out.Number(2, SecondsAt(phrase.tick));
@@ -306,8 +344,8 @@ class ChartPusher {
   }
 
   // The seconds a sustain of `length` ticks from `tick` lasts; a whole 0 for none.
-  template <typename Record>
-  void SustainSeconds(Out& out, int key, const Record& note) {
+  template <typename Fields, typename Record>
+  void SustainSeconds(Fields& out, int key, const Record& note) {
     if (note.sustain > 0) {
       const double tick = static_cast<double>(note.tick);
       out.Number(key, SecondsAt(tick + static_cast<double>(note.sustain)) - SecondsAt(tick));
@@ -317,15 +355,13 @@ class ChartPusher {
   }
 
   void FretNotes(const std::vector<chart::FretNote>& notes) {
-    static const Constant kKinds[] = {kStrum, kHopo, kTap};
-    static const Constant kForced[] = {kStrum, kStrum, kHopo};
-    PushRecords<Out>(L_, notes, kFretKeys, [this](Out& out, const chart::FretNote& note) {
+    Records(notes, kFretKeys, kFretTypes, [this](auto& out, const chart::FretNote& note) {
       const double tick = static_cast<double>(note.tick);
       out.Whole(kFretTick, note.tick);
       out.Number(kFretSeconds, SecondsAt(tick));
       out.Lanes(kFretLanes, note.lanes);
-      out.String(kFretKind, kKinds[static_cast<int>(note.kind)]);
-      if (note.forced != chart::Forced::kNone) out.String(kFretForced, kForced[static_cast<int>(note.forced)]);
+      out.String(kFretKind, kFretKinds[static_cast<int>(note.kind)]);
+      if (note.forced != chart::Forced::kNone) out.String(kFretForced, kFretForcings[static_cast<int>(note.forced)]);
       out.Boolean(kFretOpen, note.lanes & 1u);
       out.Whole(kFretSustain, note.sustain);
       SustainSeconds(out, kFretSustainSeconds, note);
@@ -366,7 +402,7 @@ class ChartPusher {
     }
     lua_setfield(L_, -2, "rolls");
     for (size_t d = 0; d < 4; ++d) {
-      PushRecords<Out>(L_, part.difficulties[d], kHitKeys, [&](Out& out, const chart::DrumHit& hit) {
+      Records(part.difficulties[d], kHitKeys, kHitTypes, [&](auto& out, const chart::DrumHit& hit) {
         const double tick = static_cast<double>(hit.tick);
         out.Whole(kHitTick, hit.tick);
         out.Number(kHitSeconds, SecondsAt(tick));
@@ -410,7 +446,7 @@ class ChartPusher {
       out.Whole(kSungChannel, note.channel);
     });
     lua_setfield(L_, -2, "notes");
-    PushRecords<Out>(L_, part.percussion, kPercussionKeys, [this](Out& out, const chart::Percussion& hit) {
+    Records(part.percussion, kPercussionKeys, kPercussionTypes, [this](auto& out, const chart::Percussion& hit) {
       When(out, hit.tick);
       out.Boolean(2, hit.hidden);
     });
@@ -421,7 +457,7 @@ class ChartPusher {
 
   void ProKeys(const chart::ProKeysDifficulty& difficulty) {
     lua_createtable(L_, 0, 4);
-    PushRecords<Out>(L_, difficulty.notes, kProKeyKeys, [this](Out& out, const chart::ProKeyNote& note) {
+    Records(difficulty.notes, kProKeyKeys, kProKeyTypes, [this](auto& out, const chart::ProKeyNote& note) {
       const double tick = static_cast<double>(note.tick);
       out.Whole(kKeyTick, note.tick);
       out.Number(kKeySeconds, SecondsAt(tick));
@@ -436,7 +472,7 @@ class ChartPusher {
       out.Whole(kKeyChannel, note.channel);
     });
     lua_setfield(L_, -2, "notes");
-    PushRecords<Out>(L_, difficulty.ranges, kRangeKeys, [this](Out& out, const chart::KeyRange& range) {
+    Records(difficulty.ranges, kRangeKeys, kRangeTypes, [this](auto& out, const chart::KeyRange& range) {
       When(out, range.tick);
       out.Whole(2, range.lowest);
     });
@@ -492,7 +528,7 @@ class ChartPusher {
       lua_setfield(L_, -2, "prokeys");
     }
     lua_setfield(L_, -2, "parts");
-    PushRecords<Out>(L_, chart_.beats, kBeatKeys, [this](Out& out, const chart::BeatLine& line) {
+    Records(chart_.beats, kBeatKeys, kBeatTypes, [this](auto& out, const chart::BeatLine& line) {
       When(out, line.tick);
       out.Boolean(2, line.measure);
     });
@@ -513,12 +549,14 @@ class ChartPusher {
  private:
   lua_State* L_;
   const chart::Chart& chart_;
+  bool packs_, columns_;
   size_t tempoHint_ = 0;
 };
 
 struct ChartBuild {
   const Chart* chart;
   bool columns;
+  bool packs;
 };
 
 // Builds the chart's table and parks it; run under protection.
@@ -532,10 +570,21 @@ int BuildChartTable(lua_State* L) {
     lua_pushstring(L, text);
     lua_rawseti(L, kConstants, ++index);
   }
+  lua_createtable(L, 0, 0);  // at kPending
   if (build.columns) {
-    ChartPusher<RecordColumns>(L, *build.chart).Chart();
+    ChartPusher<RecordColumns>(L, *build.chart, build.packs, true).Chart();
   } else {
-    ChartPusher<RecordTables>(L, *build.chart).Chart();
+    ChartPusher<RecordTables>(L, *build.chart, build.packs, false).Chart();
+  }
+  if (build.packs) {
+    // The chart, its packs and the constants they name, parked as one.
+    lua_createtable(L, 3, 0);
+    lua_insert(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, kPending);
+    lua_rawseti(L, -2, 2);
+    lua_pushvalue(L, kConstants);
+    lua_rawseti(L, -2, 3);
   }
   PushParkingKey(L);
   lua_insert(L, -2);
@@ -635,6 +684,7 @@ int ReadChartOfSource(lua_State* L) {
   options.fiveLaneDrums = static_cast<int>(lua_tonumber(L, 9));
   const bool eighthNoteHopo = lua_toboolean(L, 10);
   const bool columns = lua_toboolean(L, 11);
+  const bool packs = lua_toboolean(L, 12);
 
   char reason[kReasonSize];
   Outcome outcome;
@@ -658,7 +708,7 @@ int ReadChartOfSource(lua_State* L) {
       buffer.reset();
     }
     if (outcome == Outcome::kChart) {
-      ChartBuild build{&lease.chart(), columns};
+      ChartBuild build{&lease.chart(), columns, packs};
       if (CallProtected(L, BuildChartTable, &build) != 0) {
         lua_pop(L, 1);  // the error object
         outcome = Outcome::kNoMemory;
@@ -668,10 +718,15 @@ int ReadChartOfSource(lua_State* L) {
   if (outcome == Outcome::kNoMemory) return PushNilAndReason(L, "not enough memory");
   if (outcome == Outcome::kNotMidi) return PushNilAndReason(L, reason);
   TakeParkedResult(L);
+  if (packs) lua_rawgeti(L, -1, 1);
   // The thresholds as settled: the file's resolution gave those not given.
   PushTick(L, threshold);
   PushTick(L, cutoff);
-  return 3;
+  if (!packs) return 3;
+  lua_rawgeti(L, -4, 2);
+  lua_rawgeti(L, -5, 3);
+  lua_remove(L, -6);
+  return 5;
 }
 
 }  // namespace scorlane

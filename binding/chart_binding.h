@@ -1,5 +1,6 @@
 // chart(source, isBytes, hopoThreshold, sustainCutoff, starPowerNote,
-//       chordSnap, chordFretStrum, proDrums, fiveLaneDrums, eighthNoteHopo, columns):
+//       chordSnap, chordFretStrum, proDrums, fiveLaneDrums, eighthNoteHopo, columns,
+//       packs):
 // a rhythm-game chart read from a notes.mid's path or bytes, for scorlane.chart.
 // The thresholds are numbers or nil (the file's resolution gives them);
 // starPowerNote is 116, 103 or 0 (116 where the track has one, else 103);
@@ -11,7 +12,9 @@ struct lua_State;
 namespace scorlane {
 
 // Pushes the chart's table and the two thresholds as settled, or nil and the
-// reason the bytes give none.
+// reason the bytes give none. With `packs`, the lists of records without texts
+// are left packed, and two more results follow: the list of packs and the
+// constants they name (see RecordPack), for scorlane.chart.packs to unpack.
 int ReadChartOfSource(lua_State* L);
 
 }  // namespace scorlane

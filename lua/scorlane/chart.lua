@@ -6,6 +6,7 @@
 local arguments = require("scorlane.arguments")
 local readSongIni = require("scorlane.chart.songini")
 local settleOptions = require("scorlane.chart.options")
+local packs = require("scorlane.chart.packs")
 
 -- What song.ini's value says of a switch: 1 on, -1 off, 0 nothing.
 local function switch(value)
@@ -47,12 +48,21 @@ local function readChart(scorlane, native, source, ini, options, bytes)
     if not written then return nil, reason end
     data, isBytes = written, true
   end
-  local chart, hopoThreshold, sustainCutoff = native(
+  local columns = settled.shape == "columns"
+  local chart, hopoThreshold, sustainCutoff, pending, constants = native(
     data, isBytes, settled.hopoThreshold, settled.sustainCutoff,
     settled.starPowerNote == "auto" and 0 or settled.starPowerNote, settled.chordSnap,
     settled.chordFretStrum, switch(settings.pro_drums), switch(settings.five_lane_drums),
-    eighthNoteHopo, settled.shape == "columns")
+    eighthNoteHopo, columns, packs.usable())
   if not chart then return nil, hopoThreshold end
+  if pending then
+    -- Out of memory while unpacking is a chart not read, as in the native module.
+    local unpacked, problem = pcall(packs.unpack, pending, constants, columns)
+    if not unpacked then
+      if problem == "not enough memory" then return nil, problem end
+      error(problem, 0)
+    end
+  end
   -- The thresholds not given hang on the file's resolution.
   settled.hopoThreshold = settled.hopoThreshold or hopoThreshold
   settled.sustainCutoff = settled.sustainCutoff or sustainCutoff

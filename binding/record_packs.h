@@ -1,0 +1,104 @@
+// A list of records packed for Lua to unpack itself: under LuaJIT, Lua code
+// compiled to machine code reads the pack through the FFI and fills the list
+// several times faster than the C API can, value by value.
+//
+// The pack is a full userdata holding each record in turn: first its numbers
+// as doubles, then its small values as bytes (booleans 1 or 0, a string of
+// the constants by its index or 0 for none, a chord's lanes as bits, small
+// whole numbers), the record padded to a multiple of 8 bytes. Where the list
+// goes, an empty table stands, which the unpacking fills (a list of records,
+// or a table of columns). Each pack is noted in the pending list: that table,
+// the pack, its record count and its description ("<types>|<key> <key> ...",
+// a type letter per key: n a double, u a small whole number, b a boolean,
+// c a constant, l lanes).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "binding/lua_versions.h"
+#include "chart/pairing.h"
+
+namespace scorlane {
+
+class RecordPack {
+ public:
+  // Fills an empty list (or table of columns, for `columns`) on the top of
+  // the stack, noted in the pending list at stack slot `pending`.
+  RecordPack(lua_State* L, size_t count, const char* const* keys, int keyCount, const char* types,
+             int pending, bool columns)
+      : L_(L) {
+    luaL_checkstack(L, 2 * keyCount + 8, "chart records");
+    int doubles = 0, bytes = 0;
+    for (int key = 0; key < keyCount; ++key) {
+      if (types[key] == 'n') ++doubles;
+    }
+    for (int key = 0; key < keyCount; ++key) {
+      inBytes_[key] = types[key] != 'n';
+      offset_[key] = inBytes_[key] ? doubles * 8 + bytes++ : 0;
+    }
+    for (int key = 0, at = 0; key < keyCount; ++key) {
+      if (!inBytes_[key]) offset_[key] = 8 * at++;
+    }
+    stride_ = (static_cast<size_t>(doubles * 8 + bytes) + 7) / 8 * 8;
+    if (columns) {
+      lua_createtable(L, 0, keyCount);
+    } else {
+      lua_createtable(L, static_cast<int>(count), 0);
+    }
+    list_ = lua_gettop(L);
+    const size_t size = count * stride_;
+    record_ = static_cast<unsigned char*>(lua_newuserdata(L, size));
+    if (size > 0) std::memset(record_, 0, size);
+    int n = static_cast<int>(RawLength(L, pending));
+    lua_pushvalue(L, list_);
+    lua_rawseti(L, pending, ++n);
+    lua_rawseti(L, pending, ++n);  // the pack
+    lua_pushnumber(L, static_cast<lua_Number>(count));
+    lua_rawseti(L, pending, ++n);
+    lua_pushstring(L, types);
+    lua_pushliteral(L, "|");
+    for (int key = 0; key < keyCount; ++key) {
+      lua_pushstring(L, keys[key]);
+      if (key + 1 < keyCount) lua_pushliteral(L, " ");
+    }
+    lua_concat(L, 2 * keyCount + 1);
+    lua_rawseti(L, pending, ++n);
+  }
+  void Begin() {}
+  void End() { record_ += stride_; }
+  // Leaves the list on the top of the stack.
+  void Finish() { lua_settop(L_, list_); }
+
+  void Tick(int key, double value) { Put(key, value); }
+  void Whole(int key, chart::Tick value) { Put(key, static_cast<double>(value)); }
+  void Number(int key, double value) { Put(key, value); }
+  void Boolean(int key, bool value) { record_[offset_[key]] = value ? 1 : 0; }
+  void String(int key, int constant) { record_[offset_[key]] = static_cast<unsigned char>(constant); }
+  void Lanes(int key, uint8_t lanes) { record_[offset_[key]] = lanes; }
+
+ private:
+  // A number: a double, or a byte where its key's values are small.
+  void Put(int key, double value) {
+    if (inBytes_[key]) {
+      record_[offset_[key]] = static_cast<unsigned char>(value);
+    } else {
+      std::memcpy(record_ + offset_[key], &value, sizeof value);
+    }
+  }
+
+  static constexpr int kMostKeys = 20;
+  lua_State* L_;
+  int list_;
+  size_t stride_;
+  unsigned char* record_;
+  bool inBytes_[kMostKeys] = {};
+  int offset_[kMostKeys] = {};
+};
+
+}  // namespace scorlane
