@@ -10,8 +10,9 @@ extern "C" {
 
 namespace scorlane::testing {
 
-// Pushes them, the last asking for columns when `columns`; returns their count.
-inline int PushChartOptions(lua_State* L, bool columns) {
+// Pushes them, asking for columns when `columns` and for the records packed
+// (as under LuaJIT) when `packs`; returns their count.
+inline int PushChartOptions(lua_State* L, bool columns, bool packs = false) {
   lua_pushnil(L);         // the HOPO threshold: the resolution's
   lua_pushnil(L);         // the sustain cutoff: the resolution's
   lua_pushinteger(L, 0);  // star power on 116, or 103 where there is no 116
@@ -21,7 +22,8 @@ inline int PushChartOptions(lua_State* L, bool columns) {
   lua_pushinteger(L, 0);  // nor of 5-lane drums
   lua_pushboolean(L, 0);  // no eighth-note HOPOs
   lua_pushboolean(L, columns);
-  return 9;
+  lua_pushboolean(L, packs);
+  return 10;
 }
 
 }  // namespace scorlane::testing

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 extern "C" {
 #include <lauxlib.h>
@@ -333,10 +334,11 @@ TEST(LuaAllocationFailureOfDecoder, EveryFailurePointGivesTheTextOrAMemoryError)
 
 // The module's chart, of a small chart's bytes, as tables and in columns: a
 // chart, or nil and "not enough memory", at every failure point.
-class ChartAllocationFailure : public ::testing::TestWithParam<bool> {};
+class ChartAllocationFailure : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
-  const bool columns = GetParam();
+  const bool columns = std::get<0>(GetParam());
+  const bool packs = std::get<1>(GetParam());
   const Bytes chart = ChartSong();
   int failures = 0;
   bool succeeded = false;
@@ -348,7 +350,7 @@ TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
     PushModuleFunction(L, "chart");
     lua_pushlstring(L, reinterpret_cast<const char*>(chart.data()), chart.size());
     lua_pushboolean(L, 1);  // bytes, not a path
-    const int arguments = 2 + PushChartOptions(L, columns);
+    const int arguments = 2 + PushChartOptions(L, columns, packs);
     budget.failFrom = budget.allocations + n;
     const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
     budget.failFrom = -1;
@@ -357,6 +359,20 @@ TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
       EXPECT_TRUE(lua_isnil(L, 1));
       EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
       ++failures;
+    } else if (packs) {
+      // The chart, its two thresholds, the packs and the constants they name;
+      // the lists stand empty until Lua unpacks them.
+      ASSERT_EQ(lua_gettop(L), 5);
+      ASSERT_TRUE(lua_istable(L, 1));
+      ASSERT_TRUE(lua_istable(L, 4));
+      ASSERT_TRUE(lua_istable(L, 5));
+      EXPECT_GT(RawLength(L, 4), 0u);
+      EXPECT_EQ(RawLength(L, 4) % 4, 0u);
+      lua_rawgeti(L, 4, 3);  // the first pack's record count
+      EXPECT_TRUE(lua_isnumber(L, -1));
+      lua_getfield(L, 1, "warnings");
+      EXPECT_EQ(RawLength(L, -1), 1u);
+      succeeded = true;
     } else {
       ASSERT_EQ(lua_gettop(L), 3);  // the chart and its two thresholds
       ASSERT_TRUE(lua_istable(L, 1));
@@ -375,9 +391,10 @@ TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
   EXPECT_GT(failures, 50);  // the sweep really went through the build
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ChartAllocationFailure, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                           return param.param ? "InColumns" : "InTables";
+INSTANTIATE_TEST_SUITE_P(Shapes, ChartAllocationFailure, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& param) {
+                           return std::string(std::get<0>(param.param) ? "InColumns" : "InTables") +
+                                  (std::get<1>(param.param) ? "Packed" : "");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Functions, LuaAllocationFailure,

@@ -79,13 +79,43 @@ local function difference(tables, columns, path)
   return nil
 end
 
+-- Where two charts differ in the least (a false and a hole, or a list and its
+-- copy, are the same), or nil.
+local function exactDifference(a, b, path)
+  if type(a) ~= "table" or type(b) ~= "table" then
+    if (a == b and (not math.type or math.type(a) == math.type(b))) or (a ~= a and b ~= b) then
+      return nil
+    end
+    return path .. ": " .. tostring(a) .. " and " .. tostring(b)
+  end
+  for key, value in pairs(a) do
+    local d = exactDifference(value, b[key], path .. "." .. tostring(key))
+    if d then return d end
+  end
+  for key in pairs(b) do
+    if a[key] == nil then return path .. "." .. tostring(key) .. ": only in the second" end
+  end
+  return nil
+end
+
+-- Under LuaJIT the records come packed and Lua unpacks them: each chart is
+-- read again as the native module fills it, which must hold the same.
+local packs = require("scorlane.chart.packs")
+local function filledNatively(read, source, ini, options)
+  packs.enabled = false
+  local ok, chart = pcall(read, source, ini, options)
+  packs.enabled = true
+  assert(ok, chart)
+  return chart
+end
+
 -- From here on, every chart the test reads through scorlane.chart or
 -- chartbytes is read in columns too. Returns a function that checks, once,
 -- that each held what its tables held, and the functions as they were (whose
 -- argument errors name their caller's line, not this file's).
 function C.alsoInColumns(check)
   local unwrapped = { chart = scorlane.chart, chartbytes = scorlane.chartbytes }
-  local charts, first = 0, nil
+  local charts, first, packed, firstPacked = 0, nil, 0, nil
   local function wrap(read)
     return function(source, ini, options)
       local tables, reason = read(source, ini, options)
@@ -93,7 +123,14 @@ function C.alsoInColumns(check)
         local inColumns = { shape = "columns" }
         for key, value in pairs(options or {}) do inColumns[key] = value end
         charts = charts + 1
-        first = first or difference(tables, (read(source, ini, inColumns)), "chart")
+        local columns = read(source, ini, inColumns)
+        first = first or difference(tables, columns, "chart")
+        if packs.usable() then
+          packed = packed + 1
+          firstPacked = firstPacked
+            or exactDifference(tables, filledNatively(read, source, ini, options), "chart")
+            or exactDifference(columns, filledNatively(read, source, ini, inColumns), "chart in columns")
+        end
       end
       return tables, reason
     end
@@ -102,6 +139,10 @@ function C.alsoInColumns(check)
   return function()
     check(string.format("each of %d charts read in columns holds what its tables hold", charts),
           charts > 0 and first == nil, first or "no chart was read")
+    if packs.usable() then
+      check(string.format("each of %d charts unpacked in Lua holds what the native module fills", packed),
+            packed > 0 and firstPacked == nil, firstPacked or "no chart was read")
+    end
   end, unwrapped
 end
 

@@ -313,5 +313,24 @@ do
   end
 end
 
+-- Unpacking the records Lua unpacks itself (under LuaJIT): running out of
+-- memory there is a chart not read, as in the native module; any other error
+-- is no such thing and goes on to the caller. Stubbed, so it runs on every Lua.
+do
+  local packs = require("scorlane.chart.packs")
+  local usable, unpack = packs.usable, packs.unpack
+  local song = scorlane.builder(480)
+  song:track("PART GUITAR"):note(0, 0, 96, 100, 60)
+  local bytes = song:write()
+  packs.usable = function() return true end
+  packs.unpack = function() error("not enough memory", 0) end
+  local chart, reason = unwrapped.chartbytes(bytes)
+  check("out of memory unpacking: nil and the reason", chart == nil and reason == "not enough memory", reason)
+  packs.unpack = function() error("a fault of its own", 0) end
+  local ok, message = pcall(unwrapped.chartbytes, bytes)
+  check("another error unpacking goes on", not ok and message == "a fault of its own", message)
+  packs.usable, packs.unpack = usable, unpack
+end
+
 columnsHoldTheSame()
 F.finish()
