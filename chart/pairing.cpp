@@ -6,23 +6,27 @@
 namespace scorlane {
 namespace chart {
 
-namespace {
-const std::vector<int32_t> kNone;
-}  // namespace
-
-const std::vector<int32_t>& PairedNotes::OfKey(int key) const {
-  if (key < 0 || key > 255) return kNone;
-  return byKey_[static_cast<size_t>(key)];
+PairedNotes::Indices PairedNotes::OfKey(int key) const {
+  if (key < 0 || key > 255 || byKey_.empty()) return Indices{nullptr, nullptr};
+  const int32_t* all = byKey_.data();
+  return Indices{all + start_[static_cast<size_t>(key)], all + start_[static_cast<size_t>(key) + 1]};
 }
 
+// A counting sort by key: one list for every key, made in two walks.
 void PairedNotes::Index() {
-  for (auto& list : byKey_) list.clear();
-  for (size_t i = 0; i < notes.size(); ++i) byKey_[notes[i].key].push_back(static_cast<int32_t>(i));
+  start_.fill(0);
+  for (const PairedNote& note : notes) ++start_[static_cast<size_t>(note.key) + 1];
+  for (size_t key = 1; key < start_.size(); ++key) start_[key] += start_[key - 1];
+  byKey_.resize(notes.size());
+  std::array<uint32_t, 256> next;
+  std::copy(start_.begin(), start_.end() - 1, next.begin());
+  for (size_t i = 0; i < notes.size(); ++i) byKey_[next[notes[i].key]++] = static_cast<int32_t>(i);
 }
 
 void PairedNotes::Clear() {
   notes.clear();
-  for (auto& list : byKey_) list.clear();
+  byKey_.clear();
+  start_.fill(0);
 }
 
 void NotePairer::Begin(PairedNotes* notes, std::vector<PairingProblem>* problems) {

@@ -25,11 +25,21 @@ struct PairedNote {
 
 class PairedNotes {
  public:
+  // A run of indices into `notes`.
+  struct Indices {
+    const int32_t* first;
+    const int32_t* last;
+    const int32_t* begin() const { return first; }
+    const int32_t* end() const { return last; }
+    size_t size() const { return static_cast<size_t>(last - first); }
+    bool empty() const { return first == last; }
+  };
+
   // In the order they start (a track's own order at one tick).
   std::vector<PairedNote> notes;
 
   // The indices in `notes` of the notes of `key`, in order.
-  const std::vector<int32_t>& OfKey(int key) const;
+  Indices OfKey(int key) const;
   bool HasKey(int key) const { return !OfKey(key).empty(); }
   // Builds the index by key; called once the list is complete.
   void Index();
@@ -37,7 +47,10 @@ class PairedNotes {
   void Clear();
 
  private:
-  std::array<std::vector<int32_t>, 256> byKey_;
+  // Every note's index, by key and then in order; key k's from byKey_[start_[k]]
+  // up to byKey_[start_[k + 1]].
+  std::vector<int32_t> byKey_;
+  std::array<uint32_t, 257> start_{};
 };
 
 // What pairing found odd, kept until the track's name is known.
