@@ -447,7 +447,7 @@ class ChartPusher {
     });
     lua_setfield(L_, -2, "notes");
     Records(part.percussion, kPercussionKeys, kPercussionTypes, [this](auto& out, const chart::Percussion& hit) {
-      When(out, hit.tick);
+      this->When(out, hit.tick);
       out.Boolean(2, hit.hidden);
     });
     lua_setfield(L_, -2, "percussion");
@@ -473,7 +473,7 @@ class ChartPusher {
     });
     lua_setfield(L_, -2, "notes");
     Records(difficulty.ranges, kRangeKeys, kRangeTypes, [this](auto& out, const chart::KeyRange& range) {
-      When(out, range.tick);
+      this->When(out, range.tick);
       out.Whole(2, range.lowest);
     });
     lua_setfield(L_, -2, "ranges");
@@ -484,7 +484,7 @@ class ChartPusher {
   template <size_t N>
   void Texts(const std::vector<chart::ChartText>& texts, const char* const (&keys)[N]) {
     PushRecords<Out>(L_, texts, keys, [this](Out& out, const chart::ChartText& text) {
-      When(out, text.tick);
+      this->When(out, text.tick);
       out.String(2, text.text);
     });
   }
@@ -529,7 +529,7 @@ class ChartPusher {
     }
     lua_setfield(L_, -2, "parts");
     Records(chart_.beats, kBeatKeys, kBeatTypes, [this](auto& out, const chart::BeatLine& line) {
-      When(out, line.tick);
+      this->When(out, line.tick);
       out.Boolean(2, line.measure);
     });
     lua_setfield(L_, -2, "beats");

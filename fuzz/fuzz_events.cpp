@@ -6,7 +6,8 @@
 // must hold as many events per track as the tables. The bytes are read as a
 // rhythm-game chart too, as tables and in columns, with options the input's
 // last byte picks: a chart exactly where there are events, and the same
-// number of guitar chords in either shape. Only inputs whose events end
+// number of guitar chords in either shape, and in the packs the records
+// come in for LuaJIT to unpack (as many, each pack whole). Only inputs whose events end
 // before tick 100,000 are read as charts: beat lines run to a chart's last
 // tick, and most inputs end billions of ticks on, where 100,000 lines each
 // would slow the whole target to a crawl (the cap has a test of its own).
@@ -60,8 +61,9 @@ size_t SoundingNoteOns(lua_State* L, int events) {
 }
 
 // Reads the input (at index 2) as a chart with the module's chart (at index 1)
-// and the options `pick` chooses; leaves the chart, or nil, on the stack.
-void Chart(lua_State* L, uint8_t pick, bool inColumns) {
+// and the options `pick` chooses; leaves the chart, or nil, on the stack, and
+// with `packs` the list of packs and the constants, or two nils.
+void Chart(lua_State* L, uint8_t pick, bool inColumns, bool packs = false) {
   lua_getfield(L, 1, "chart");
   lua_pushvalue(L, 2);
   lua_pushboolean(L, 1);                                // bytes
@@ -74,7 +76,50 @@ void Chart(lua_State* L, uint8_t pick, bool inColumns) {
   lua_pushinteger(L, (pick & 128) ? -1 : 0);            // 5-lane drums
   lua_pushboolean(L, pick & 1);                         // eighth-note HOPOs
   lua_pushboolean(L, inColumns);
-  if (lua_pcall(L, 11, 1, 0) != 0) std::abort();  // never raises
+  lua_pushboolean(L, packs);
+  if (packs) {
+    if (lua_pcall(L, 12, 5, 0) != 0) std::abort();  // never raises
+    lua_remove(L, -3);  // the thresholds
+    lua_remove(L, -3);
+  } else if (lua_pcall(L, 12, 1, 0) != 0) {
+    std::abort();
+  }
+}
+
+// Checks the packs of the chart at `chart` (list of packs at `pending`): each
+// a table, a pack of whole records, a count and a description, and the
+// guitar's Expert pack of `chords` records.
+void CheckPacks(lua_State* L, int chart, int pending, size_t chords) {
+  const size_t length = lua_objlen(L, pending);
+  if (length % 4 != 0) std::abort();
+  lua_getfield(L, chart, "parts");
+  lua_getfield(L, -1, "guitar");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "expert");
+  } else {
+    lua_pushnil(L);
+  }
+  const int expert = lua_gettop(L);
+  bool expertFound = lua_isnil(L, expert);
+  for (size_t i = 1; i <= length; i += 4) {
+    lua_rawgeti(L, pending, static_cast<int>(i));
+    lua_rawgeti(L, pending, static_cast<int>(i + 1));
+    lua_rawgeti(L, pending, static_cast<int>(i + 2));
+    lua_rawgeti(L, pending, static_cast<int>(i + 3));
+    if (!lua_istable(L, -4) || !lua_isuserdata(L, -3) || !lua_isnumber(L, -2) || !lua_isstring(L, -1)) {
+      std::abort();
+    }
+    const auto count = static_cast<size_t>(lua_tonumber(L, -2));
+    const size_t bytes = lua_objlen(L, -3);
+    if (count == 0 ? bytes != 0 : bytes % count != 0 || bytes / count % 8 != 0) std::abort();
+    if (lua_rawequal(L, -4, expert)) {
+      if (count != chords) std::abort();
+      expertFound = true;
+    }
+    lua_pop(L, 4);
+  }
+  if (!expertFound) std::abort();
+  lua_settop(L, expert - 3);
 }
 
 // The last tick of the event lists at `events`.
@@ -159,9 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = size > 0 ? data[size - 1] : 0;
   Chart(L, pick, false);                                            // 6: chart
   Chart(L, pick, true);                                             // 7: in columns
-  if (lua_istable(L, 6) != events || lua_istable(L, 7) != events) std::abort();
+  Chart(L, pick, pick & 1, true);                                   // 8-10: packed
+  if (lua_istable(L, 6) != events || lua_istable(L, 7) != events || lua_istable(L, 8) != events) {
+    std::abort();
+  }
   if (events) {
     if (ExpertChords(L, 6, false) != ExpertChords(L, 7, true)) std::abort();
+    CheckPacks(L, 8, 9, ExpertChords(L, 6, false));
     // A drum roll's ticks stand six tables below the chart: parts, drums,
     // rolls, a difficulty, single, and in columns the column.
     lua_pushvalue(L, 6);
