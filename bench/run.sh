@@ -69,7 +69,7 @@ done | tee build-bench/helpers.txt
 echo
 echo "Charts: scorlane.chart of events in hand against the load and the events of the same files"
 for interpreter in $interpreters; do
-  "$interpreter" bench/chart_bench.lua lua build-bench 5 /usr/share/games/fretsonfire \
+  "$interpreter" bench/chart_bench.lua lua build-bench 21 /usr/share/games/fretsonfire \
     | if [ "$interpreter" = lua5.1 ]; then cat; else tail -n +2; fi
 done | tee build-bench/charts.txt
 

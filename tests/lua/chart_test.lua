@@ -318,6 +318,9 @@ end
 -- is no such thing and goes on to the caller. Stubbed, so it runs on every Lua.
 do
   local packs = require("scorlane.chart.packs")
+  if jit and jit.status() then
+    check("under LuaJIT with its compiler on, Lua unpacks the records", packs.usable())
+  end
   local usable, unpack = packs.usable, packs.unpack
   local song = scorlane.builder(480)
   song:track("PART GUITAR"):note(0, 0, 96, 100, 60)
