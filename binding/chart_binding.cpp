@@ -316,6 +316,9 @@ class ChartPusher {
   }
 
   double SecondsAt(double tick) { return chart_.tempo.At(tick, &tempoHint_); }
+  // The same for the end of a sustain or phrase: a hint of its own, as ends
+  // run ahead of starts.
+  double EndSecondsAt(double tick) { return chart_.tempo.At(tick, &endHint_); }
 
   // Sets a record's first two fields, the tick and its seconds, as the
   // records of a tick and one more field have them.
@@ -335,7 +338,7 @@ class ChartPusher {
       out.Tick(0, phrase.tick);
       out.Tick(1, phrase.length);
       out.Number(2, SecondsAt(phrase.tick));
-      out.Number(3, SecondsAt(phrase.tick + phrase.length));
+      out.Number(3, EndSecondsAt(phrase.tick + phrase.length));
     });
   }
   void SetPhrases(const char* key, const std::vector<Phrase>& phrases) {
@@ -348,7 +351,7 @@ class ChartPusher {
   void SustainSeconds(Fields& out, int key, const Record& note) {
     if (note.sustain > 0) {
       const double tick = static_cast<double>(note.tick);
-      out.Number(key, SecondsAt(tick + static_cast<double>(note.sustain)) - SecondsAt(tick));
+      out.Number(key, EndSecondsAt(tick + static_cast<double>(note.sustain)) - SecondsAt(tick));
     } else {
       out.Whole(key, 0);
     }
@@ -430,7 +433,7 @@ class ChartPusher {
       out.Whole(kSungTick, note.tick);
       out.Number(kSungSeconds, SecondsAt(tick));
       out.Whole(kSungLength, note.length);
-      out.Number(kSungEndSeconds, SecondsAt(tick + static_cast<double>(note.length)));
+      out.Number(kSungEndSeconds, EndSecondsAt(tick + static_cast<double>(note.length)));
       out.Whole(kSungPitch, note.pitch);
       out.String(kSungSyllable, note.syllable);
       out.String(kSungRaw, note.raw);
@@ -550,7 +553,7 @@ class ChartPusher {
   lua_State* L_;
   const chart::Chart& chart_;
   bool packs_, columns_;
-  size_t tempoHint_ = 0;
+  size_t tempoHint_ = 0, endHint_ = 0;
 };
 
 struct ChartBuild {

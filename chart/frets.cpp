@@ -87,12 +87,12 @@ void GatherChords(const PairedNotes& notes, const Layout& layout, FretLayout fre
       }
     }
   }
-  // Each difficulty's gems counted first: its lists are made once, at a size
-  // they will not outgrow.
+  // Each difficulty's gems counted first, from the index by key: its lists
+  // are made once, at a size they will not outgrow.
   std::array<size_t, 4> counts{};
-  for (const PairedNote& note : notes.notes) {
-    const Place place = placeOfKey[note.key];
-    if (place.lane >= 0) ++counts[static_cast<size_t>(place.difficulty)];
+  for (size_t key = 0; key < placeOfKey.size(); ++key) {
+    const Place place = placeOfKey[key];
+    if (place.lane >= 0) counts[static_cast<size_t>(place.difficulty)] += notes.OfKey(static_cast<int>(key)).size();
   }
   for (size_t d = 0; d < 4; ++d) {
     (*difficulties)[d].chords.reserve(counts[d]);

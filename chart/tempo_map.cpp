@@ -36,14 +36,19 @@ double TempoMap::At(double tick) const {
 }
 
 double TempoMap::At(double tick, size_t* hint) const {
+  // The last change at or before the tick: the hint's, or one a few changes
+  // on (a song with a tempo a beat moves on by one at a time), or searched.
   size_t low = *hint;
-  // The last change at or before the tick.
-  if (low >= ticks_.size() || !(ticks_[low] <= tick) ||
-      (low + 1 < ticks_.size() && ticks_[low + 1] <= tick)) {
+  bool found = false;
+  if (low < ticks_.size() && ticks_[low] <= tick) {
+    for (int step = 0; step < 4 && low + 1 < ticks_.size() && ticks_[low + 1] <= tick; ++step) ++low;
+    found = low + 1 == ticks_.size() || tick < ticks_[low + 1];
+  }
+  if (!found) {
     const size_t at = static_cast<size_t>(std::upper_bound(ticks_.begin(), ticks_.end(), tick) - ticks_.begin());
     low = at == 0 ? 0 : at - 1;
-    *hint = low;
   }
+  *hint = low;
   const double span = (tick - ticks_[low]) * rates_[low];
   return seconds_[low] + span;
 }

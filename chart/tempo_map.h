@@ -21,7 +21,7 @@ class TempoMap {
   // The seconds at `tick`.
   double At(double tick) const;
   // The same, first trying the segment `*hint` (the one the last tick of a
-  // list in order fell in), which it updates.
+  // list in order fell in) and the few after it, and updating it.
   double At(double tick, size_t* hint) const;
 
  private:
