@@ -12,7 +12,7 @@ local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 local scorlane = require("scorlane")
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
-local columnsHoldTheSame = C.alsoInColumns(check)
+local columnsHoldTheSame = C.alsoInColumns(F)
 
 local FOLDERS = {  -- package folder/song folder: the chords of Easy, Medium, Hard, Expert
   ["muldjord/chaos_god"] = { 461, 521, 599, 713 },

@@ -79,25 +79,6 @@ local function difference(tables, columns, path)
   return nil
 end
 
--- Where two charts differ in the least (a false and a hole, or a list and its
--- copy, are the same), or nil.
-local function exactDifference(a, b, path)
-  if type(a) ~= "table" or type(b) ~= "table" then
-    if (a == b and (not math.type or math.type(a) == math.type(b))) or (a ~= a and b ~= b) then
-      return nil
-    end
-    return path .. ": " .. tostring(a) .. " and " .. tostring(b)
-  end
-  for key, value in pairs(a) do
-    local d = exactDifference(value, b[key], path .. "." .. tostring(key))
-    if d then return d end
-  end
-  for key in pairs(b) do
-    if a[key] == nil then return path .. "." .. tostring(key) .. ": only in the second" end
-  end
-  return nil
-end
-
 -- Under LuaJIT the records come packed and Lua unpacks them: each chart is
 -- read again as the native module fills it, which must hold the same.
 local packs = require("scorlane.chart.packs")
@@ -110,10 +91,12 @@ local function filledNatively(read, source, ini, options)
 end
 
 -- From here on, every chart the test reads through scorlane.chart or
--- chartbytes is read in columns too. Returns a function that checks, once,
--- that each held what its tables held, and the functions as they were (whose
--- argument errors name their caller's line, not this file's).
-function C.alsoInColumns(check)
+-- chartbytes is read in columns too (and under LuaJIT, filled natively too);
+-- F is the test's fixtures. Returns a function that checks, once, that each
+-- held what its tables held, and the functions as they were (whose argument
+-- errors name their caller's line, not this file's).
+function C.alsoInColumns(F)
+  local check = F.check
   local unwrapped = { chart = scorlane.chart, chartbytes = scorlane.chartbytes }
   local charts, first, packed, firstPacked = 0, nil, 0, nil
   local function wrap(read)
@@ -128,8 +111,8 @@ function C.alsoInColumns(check)
         if packs.usable() then
           packed = packed + 1
           firstPacked = firstPacked
-            or exactDifference(tables, filledNatively(read, source, ini, options), "chart")
-            or exactDifference(columns, filledNatively(read, source, ini, inColumns), "chart in columns")
+            or F.difference(tables, filledNatively(read, source, ini, options), "chart")
+            or F.difference(columns, filledNatively(read, source, ini, inColumns), "chart in columns")
         end
       end
       return tables, reason

@@ -8,7 +8,7 @@ package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
-local columnsHoldTheSame = C.alsoInColumns(check)
+local columnsHoldTheSame = C.alsoInColumns(F)
 local chartOf, rows, text = C.chartOf, C.rows, C.text
 
 local scorlane = require("scorlane")

@@ -10,7 +10,7 @@ package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
 local F = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/fixtures.lua")
 local check, same = F.check, F.same
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
-local columnsHoldTheSame = C.alsoInColumns(check)
+local columnsHoldTheSame = C.alsoInColumns(F)
 local chartOf = C.chartOf
 
 local scorlane = require("scorlane")

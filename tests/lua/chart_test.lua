@@ -14,7 +14,7 @@ local E, M, H, X = 60, 72, 84, 96  -- base keys: Easy, Medium, Hard, Expert
 local GREEN, RED, YELLOW, BLUE, ORANGE = 0, 1, 2, 3, 4
 
 local C = dofile((arg[0]:match("^(.*)[/\\]") or ".") .. "/chart_fixtures.lua")
-local columnsHoldTheSame, unwrapped = C.alsoInColumns(check)
+local columnsHoldTheSame, unwrapped = C.alsoInColumns(F)
 local chartOf, rows, text, sysex = C.chartOf, C.rows, C.text, C.sysex
 
 -- HOPO and strum ---------------------------------------------------------------

@@ -62,11 +62,12 @@ function F.describe(v)
   return tostring(v)
 end
 
--- Returns nil when equal, or where they differ. Numbers are compared exactly.
+-- Returns nil when equal, or where they differ. Numbers are compared exactly
+-- (NaN is NaN).
 function F.difference(expected, actual, path)
   path = path or "value"
   if type(expected) ~= "table" or type(actual) ~= "table" then
-    if expected == actual then return nil end
+    if expected == actual or (expected ~= expected and actual ~= actual) then return nil end
     return path .. ": expected " .. F.describe(expected) .. ", got " .. F.describe(actual)
   end
   for k, v in pairs(expected) do
