@@ -28,8 +28,9 @@ namespace scorlane {
 
 class RecordPack {
  public:
-  // Fills an empty list (or table of columns, for `columns`) on the top of
-  // the stack, noted in the pending list at stack slot `pending`.
+  // Pushes the empty list (or table of columns, for `columns`) that the
+  // unpacking fills, and notes it with its pack in the pending list at stack
+  // slot `pending`. The keys typed u hold whole numbers from 0 to 255 only.
   RecordPack(lua_State* L, size_t count, const char* const* keys, int keyCount, const char* types,
              int pending, bool columns)
       : L_(L) {

@@ -1,5 +1,5 @@
 -- Under LuaJIT, the native module leaves a chart's big lists of records
--- packed (numbers in a block of doubles) and they are unpacked here: Lua code
+-- packed (in a block of doubles and bytes) and they are unpacked here: Lua code
 -- the JIT compiler turns into machine code fills tables several times faster
 -- than the C API can, one value at a time. Elsewhere (PUC Lua, or LuaJIT with
 -- its compiler off) the native module fills them itself.
@@ -12,6 +12,8 @@
 -- function, made once, whose loop names every key outright: the compiler then
 -- knows each table's shape.
 
+-- `enabled` false has the native module fill the tables everywhere: the tests
+-- compare the two ways.
 local M = { enabled = true }
 
 local hasJit, jit = pcall(require, "jit")
