@@ -273,19 +273,25 @@ void RecordColumns::Lanes(int key, uint8_t lanes) {
   Set(key);
 }
 
-// Pushes `records` through an Out (RecordTables or RecordColumns) of `keys`,
-// each record's fields set by `fields(out, record)`.
-template <typename Out, typename Record, size_t N, typename Fields>
-void PushRecords(lua_State* L, const std::vector<Record>& records, const char* const (&keys)[N],
-                 Fields fields) {
-  static_assert(N <= kMostRecordKeys, "a record of more keys than a column list holds");
-  Out out(L, records.size(), keys, static_cast<int>(N));
+// Passes `records` to `out` (RecordTables, RecordColumns or RecordPack), each
+// record's fields set by `fields(out, record)`.
+template <typename Out, typename Record, typename Fields>
+void FillRecords(Out& out, const std::vector<Record>& records, Fields fields) {
   for (const Record& record : records) {
     out.Begin();
     fields(out, record);
     out.End();
   }
   out.Finish();
+}
+
+// Pushes `records` through an Out (RecordTables or RecordColumns) of `keys`.
+template <typename Out, typename Record, size_t N, typename Fields>
+void PushRecords(lua_State* L, const std::vector<Record>& records, const char* const (&keys)[N],
+                 Fields fields) {
+  static_assert(N <= kMostRecordKeys, "a record of more keys than a column list holds");
+  Out out(L, records.size(), keys, static_cast<int>(N));
+  FillRecords(out, records, fields);
 }
 
 template <typename Out>
@@ -307,12 +313,7 @@ class ChartPusher {
       return;
     }
     RecordPack pack(L_, records.size(), keys, static_cast<int>(N), types, kPending, columns_);
-    for (const Record& record : records) {
-      pack.Begin();
-      fields(pack, record);
-      pack.End();
-    }
-    pack.Finish();
+    FillRecords(pack, records, fields);
   }
 
   double SecondsAt(double tick) { return chart_.tempo.At(tick, &tempoHint_); }

@@ -35,18 +35,16 @@ class RecordPack {
              int pending, bool columns)
       : L_(L) {
     luaL_checkstack(L, 2 * keyCount + 8, "chart records");
-    int doubles = 0, bytes = 0;
+    int doubles = 0;
     for (int key = 0; key < keyCount; ++key) {
       if (types[key] == 'n') ++doubles;
     }
+    int nextDouble = 0, nextByte = 8 * doubles;  // the bytes follow the doubles
     for (int key = 0; key < keyCount; ++key) {
       inBytes_[key] = types[key] != 'n';
-      offset_[key] = inBytes_[key] ? doubles * 8 + bytes++ : 0;
+      offset_[key] = inBytes_[key] ? nextByte++ : 8 * nextDouble++;
     }
-    for (int key = 0, at = 0; key < keyCount; ++key) {
-      if (!inBytes_[key]) offset_[key] = 8 * at++;
-    }
-    stride_ = (static_cast<size_t>(doubles * 8 + bytes) + 7) / 8 * 8;
+    stride_ = (static_cast<size_t>(nextByte) + 7) / 8 * 8;
     if (columns) {
       lua_createtable(L, 0, keyCount);
     } else {
