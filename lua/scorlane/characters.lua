@@ -6,14 +6,25 @@
 
 local byte = string.byte
 
+-- Whether `b2` cannot be the second byte of a two-byte character whose
+-- second bytes go up to `highest`: a control or punctuation byte, DEL, or one
+-- above `highest`. A lead byte before one stands alone (a text in another
+-- encoding read with this one: Windows-1252's \x94 before "/"), and the byte
+-- after it starts a character, a lyric mark among them.
+local function notSecond(b2, highest)
+  return b2 ~= nil and (b2 < 0x40 or b2 == 0x7F or b2 > highest)
+end
+
 -- The length of the character whose first byte is `b` (and second `b2`).
-local function shiftJis(b)
-  if (b >= 0x81 and b <= 0x9F) or (b >= 0xE0 and b <= 0xFC) then return 2 end
+local function shiftJis(b, b2)
+  if (b >= 0x81 and b <= 0x9F) or (b >= 0xE0 and b <= 0xFC) then
+    return notSecond(b2, 0xFC) and 1 or 2
+  end
   return 1
 end
 
-local function gbk(b)  -- also Big5 and Korean (cp949): a lead byte of 0x81-0xFE
-  if b >= 0x81 and b <= 0xFE then return 2 end
+local function gbk(b, b2)  -- also Big5 and Korean (cp949): a lead byte of 0x81-0xFE
+  if b >= 0x81 and b <= 0xFE then return notSecond(b2, 0xFE) and 1 or 2 end
   return 1
 end
 

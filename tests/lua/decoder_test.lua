@@ -86,6 +86,15 @@ do  -- A Shift-JIS karaoke song: its lyric lines through the decoder.
   same("Shift-JIS lines", { "こんにちは", "世界" }, { lines[1] and lines[1].text, lines[2] and lines[2].text })
 end
 
+do  -- A Windows-1252 text read as Shift-JIS: \x94 before "/" is no character's
+    -- first byte, so the "/" is a line mark; \x93q stays one character.
+  local lyric = function(delta, bytes) return hex(delta .. " ff 05") .. string.char(#bytes) .. bytes end
+  local bytes = smf(0, 480, { track(lyric("00", "a" .. hex("93 71 94 2f")) .. lyric("83 60", "b")
+                                    .. hex("00 ff 2f 00")) })
+  local lines = scorlane.lyrics(assert(scorlane.loadbytes(bytes)), scorlane.decoder("shift_jis"))
+  same("a lead byte before a mark leaves the mark", { 2, "b" }, { #lines, lines[2] and lines[2].text })
+end
+
 do  -- A character whose second byte is 0x5C, the byte of "\\", is no mark: at the
     -- start, middle and end of syllables, and a real mark right after one.
     -- ソ 表 能 十 in Shift-JIS, 乗 in GBK, 功 許 in Big5: each ends in 5C.

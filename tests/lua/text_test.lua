@@ -225,6 +225,8 @@ do  -- Where characters start, per encoding: the byte at `at` starts one or not.
     { "GBK", "81 5c", 2, false }, { "Big5", "41 b3 5c", 3, false }, { "cp949", "81 41 5c", 3, true },
     { "GB18030", "81 30 81 30 5c", 5, true }, { "GB18030", "81 30 81 30 5c", 3, false },
     { "GB18030", "81 5c", 2, false },
+    -- Windows-1252 read as Shift-JIS: q is one character,  stands alone.
+    { "Shift_JIS", "93 71 94 2f", 4, true }, { "Shift_JIS", "93 71 94 2f", 2, false },
     { "EUC-JP", "8f a1 a1 5c", 4, true }, { "EUC-JP", "8e b6 5c", 3, true }, { "EUC-JP", "a4 a2 5c", 2, false },
   }
   for _, case in ipairs(cases) do
@@ -237,8 +239,12 @@ do  -- Where characters start, per encoding: the byte at `at` starts one or not.
   -- byte starts (the second byte given where it decides).
   local lengths = {  -- encoding, {byte, next byte, length}...
     { "shift_jis", { 0x80, 0x40, 1 }, { 0x81, 0x40, 2 }, { 0x9F, 0x40, 2 }, { 0xA0, 0x40, 1 }, { 0xDF, 0x40, 1 },
-      { 0xE0, 0x40, 2 }, { 0xFC, 0x40, 2 }, { 0xFD, 0x40, 1 }, { 0x5C, 0x40, 1 } },
-    { "gbk", { 0x80, 0x40, 1 }, { 0x81, 0x40, 2 }, { 0xFE, 0x40, 2 }, { 0xFF, 0x40, 1 } },
+      { 0xE0, 0x40, 2 }, { 0xFC, 0x40, 2 }, { 0xFD, 0x40, 1 }, { 0x5C, 0x40, 1 },
+      -- a lead byte before a byte no character ends with stands alone
+      { 0x94, 0x3F, 1 }, { 0x94, 0x2F, 1 }, { 0x94, 0x00, 1 }, { 0x94, 0x7F, 1 }, { 0x94, 0xFD, 1 },
+      { 0x94, 0x7E, 2 }, { 0x94, 0x80, 2 }, { 0x94, 0xFC, 2 }, { 0x94, nil, 2 } },
+    { "gbk", { 0x80, 0x40, 1 }, { 0x81, 0x40, 2 }, { 0xFE, 0x40, 2 }, { 0xFF, 0x40, 1 },
+      { 0x81, 0x2F, 1 }, { 0x81, 0x7F, 1 }, { 0x81, 0xFF, 1 }, { 0x81, 0xFE, 2 } },
     { "gb18030", { 0x80, 0x30, 1 }, { 0x81, 0x30, 4 }, { 0xFE, 0x39, 4 }, { 0x81, 0x2F, 2 }, { 0x81, 0x3A, 2 },
       { 0x81, nil, 2 }, { 0xFF, 0x30, 1 } },
     { "euc-jp", { 0x8E, 0xB6, 2 }, { 0x8F, 0xA1, 3 }, { 0xA0, 0x40, 1 }, { 0xA1, 0xA1, 2 }, { 0xFE, 0xA1, 2 },
