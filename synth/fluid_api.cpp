@@ -54,16 +54,20 @@ bool FindAll(void* library, FluidApi* api, const char** missing) {
 
 void* LoadFluidApi(const char* path, FluidApi* api, std::string* why) {
   const char* name = path != nullptr ? path : kFluidLibraryName;
-  void* library = OpenSharedLibrary(name);
+  std::string system;
+  void* library = OpenSharedLibrary(name, &system);
   if (library == nullptr) {
-    *why = std::string(name) + " could not be loaded: " +
-           (path != nullptr ? "no such library, or not one for this machine"
+    // The system's words tell a missing library from one that needs another
+    // that is missing, or one built for another machine.
+    *why = std::string(name) + " could not be loaded (" + system + ")";
+    if (path == nullptr) {
 #ifdef _WIN32
-                            : "put FluidSynth's DLLs (version 2.2 or later) beside the program");
+      *why += ": put FluidSynth's DLLs (version 2.2 or later) beside the program";
 #else
-                            : "install FluidSynth 2 (Debian and Ubuntu: apt-get install "
-                              "libfluidsynth3; Fedora: dnf install fluidsynth-libs)");
+      *why += ": install FluidSynth 2 (Debian and Ubuntu: apt-get install libfluidsynth3; "
+              "Fedora: dnf install fluidsynth-libs)";
 #endif
+    }
     return nullptr;
   }
   const char* missing = nullptr;

@@ -4,9 +4,18 @@
 
 namespace scorlane {
 
-void* OpenSharedLibrary(const char* name) noexcept {
+void* OpenSharedLibrary(const char* name, std::string* why) noexcept {
   // Local binding: its symbols stay out of the host's namespace.
-  return dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (library == nullptr) {
+    const char* message = dlerror();
+    try {
+      *why = message != nullptr ? message : "the system gives no reason";
+    } catch (...) {
+      why->clear();
+    }
+  }
+  return library;
 }
 
 void* FindSharedSymbol(void* library, const char* symbol) noexcept {

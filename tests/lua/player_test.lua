@@ -401,6 +401,11 @@ do
     { "a missing FluidSynth",
       attempt(scorlane.playerbytes(bytes, options({ library = "no-such-fluidsynth" }))),
       "no-such-fluidsynth could not be loaded" },
+    -- The system's own words follow: a file that is no library is not said
+    -- to be missing.
+    { "a file that is no library",
+      attempt(scorlane.playerbytes(bytes, options({ library = arg[0] }))),
+      arg[0] .. " could not be loaded (" },
     { "a library that is not FluidSynth",
       attempt(scorlane.playerbytes(bytes, options({ library = otherLibrary }))),
       otherLibrary .. " is not FluidSynth 2: it has no new_fluid_settings" },
@@ -409,6 +414,12 @@ do
     check("nil and why for " .. case[1], made == nil and type(why) == "string"
           and why:find(case[3], 1, true), tostring(made) .. ", " .. tostring(why))
   end
+  local _, missing = scorlane.playerbytes(bytes, options({ library = "no-such-fluidsynth" }))
+  local _, notLibrary = scorlane.playerbytes(bytes, options({ library = arg[0] }))
+  check("the system says why a library is not loaded",
+        missing:match("%((.+)%)$") and notLibrary:match("%((.+)%)$")
+        and missing:match("%((.+)%)$") ~= notLibrary:match("%((.+)%)$"),
+        tostring(missing) .. " | " .. tostring(notLibrary))
   p:close()
   local ok, message = pcall(p.render, p, 10)
   check("a closed player says so", not ok and message:find("the player is closed", 1, true), message)
