@@ -84,13 +84,31 @@ return function(game, args)
   report(debug.getinfo(scorlane.loadbytes, "S").what == "C",
          "the song is read from its bytes in place (" .. scorlane.nativePath .. ")")
 
-  local function save(image, name)
-    if not folder then return end
-    local file = io.open(string.format("%s/%s.png", folder, name), "wb")
-    if file then
-      file:write(image:encode("png"):getString())
-      file:close()
+  -- Screenshots go to `folder`, made when it is not there yet; where one
+  -- cannot be written, the check says why once and fails.
+  local function makeFolder()
+    if package.config:sub(1, 1) == "\\" then
+      os.execute('mkdir "' .. folder:gsub("/", "\\") .. '" 2>nul')
+    else
+      os.execute("mkdir -p -- '" .. folder:gsub("'", "'\\''") .. "' 2>/dev/null")
     end
+  end
+  local unsaved
+  local function save(image, name)
+    if not folder or unsaved then return end
+    local path = string.format("%s/%s.png", folder, name)
+    local file, why = io.open(path, "wb")
+    if not file then
+      makeFolder()
+      file, why = io.open(path, "wb")
+    end
+    if not file then
+      unsaved = true
+      report(false, "screenshots not saved: " .. tostring(why))
+      return
+    end
+    file:write(image:encode("png"):getString())
+    file:close()
   end
 
   -- The lyric lines the game should show at `t`.
