@@ -3,6 +3,7 @@
 #pragma once
 
 #include "smf/event_kinds.h"
+#include "smf/song_keys.h"
 
 namespace scorlane {
 
@@ -12,37 +13,37 @@ namespace scorlane {
 constexpr int KeyString(EventKey key) { return static_cast<int>(key); }
 
 // Then the problems', in EventProblem's order.
-inline constexpr const char* kProblemNames[kEventProblemCount] = {
+inline constexpr const char* kProblemNames[] = {
     "cutoff",   "chunkpastend", "noendoftrack",   "nostatus", "systemstatus",
     "trackcount", "straybytes", "negativelength", "junk", "overlong",
     "databyte", "zerotempo",
 };
+static_assert(sizeof kProblemNames / sizeof *kProblemNames == kEventProblemCount,
+              "a name for each problem");
 
-// Keys of the header, the problems and the unknown chunks.
+// Then the header's keys and the unknown chunks' (smf/song_keys.h), then the
+// keys of the lists the events come with.
 enum EventOtherKey : int {
   kKeyHeader,
-  kKeyFormat,
-  kKeyTrackCount,
-  kKeyDivision,
-  kKeyResolution,
-  kKeyFps,
-  kKeyTicksPerFrame,
   kKeyProblems,
   kKeyTrack,
   kKeyOffset,
   kKeyChunks,
-  kKeyTag,
-  kKeyAfter,
   kOtherKeyCount,
 };
-inline constexpr const char* kOtherKeyNames[kOtherKeyCount] = {
-    "header", "format", "trackcount", "division", "resolution", "fps", "ticksperframe",
-    "problems", "track", "offset", "chunks", "tag", "after",
-};
+inline constexpr const char* kOtherKeyNames[] = {"header", "problems", "track", "offset", "chunks"};
+static_assert(sizeof kOtherKeyNames / sizeof *kOtherKeyNames == kOtherKeyCount,
+              "a name for each key");
 
 inline constexpr int kKindBase = kEventKeyCount;
 inline constexpr int kProblemBase = kKindBase + kEventKindCount;
-inline constexpr int kOtherBase = kProblemBase + kEventProblemCount;
+inline constexpr int kHeaderBase = kProblemBase + kEventProblemCount;
+inline constexpr int kChunkBase = kHeaderBase + kHeaderKeyCount;
+inline constexpr int kOtherBase = kChunkBase + kChunkKeyCount;
 inline constexpr int kStringCount = kOtherBase + kOtherKeyCount;
+
+constexpr int KeyString(EventOtherKey key) { return kOtherBase + key; }
+constexpr int KeyString(HeaderKey key) { return kHeaderBase + static_cast<int>(key); }
+constexpr int KeyString(ChunkKey key) { return kChunkBase + static_cast<int>(key); }
 
 }  // namespace scorlane

@@ -18,6 +18,8 @@ void EventStrings::Push(lua_State* L) {
   for (const char* name : kEventKeyNames) Store(L, name, ++index);
   for (const KindSpec& kind : kKinds) Store(L, kind.name, ++index);
   for (const char* name : kProblemNames) Store(L, name, ++index);
+  for (const char* name : kHeaderKeyNames) Store(L, name, ++index);
+  for (const char* name : kChunkKeyNames) Store(L, name, ++index);
   for (const char* name : kOtherKeyNames) Store(L, name, ++index);
 }
 
@@ -55,16 +57,16 @@ LuaEventOutput::LuaEventOutput(lua_State* L, const EventStrings& strings, EventS
 
 void LuaEventOutput::Header(const scorlane::Header& header) {
   lua_createtable(L_, 0, 5);
-  SetOther(kKeyFormat, header.format);
-  SetOther(kKeyTrackCount, header.trackCount);
-  SetOther(kKeyDivision, header.division);
+  SetOther(HeaderKey::kFormat, header.format);
+  SetOther(HeaderKey::kTrackCount, header.trackCount);
+  SetOther(HeaderKey::kDivision, header.division);
   if (header.division & kDivisionTimeCode) {
     // A time code: frames per second (24, 25, 29 for 29.97, 30) in the
     // negated high byte, ticks per frame in the low byte.
-    SetOther(kKeyFps, -static_cast<int8_t>(header.division >> 8));
-    SetOther(kKeyTicksPerFrame, header.division & 0xFF);
+    SetOther(HeaderKey::kFps, -static_cast<int8_t>(header.division >> 8));
+    SetOther(HeaderKey::kTicksPerFrame, header.division & 0xFF);
   } else {
-    SetOther(kKeyResolution, header.division);
+    SetOther(HeaderKey::kResolution, header.division);
   }
   lua_setfield(L_, slots_.result, kOtherKeyNames[kKeyHeader]);
 }
@@ -85,11 +87,11 @@ void LuaEventOutput::EndTrack() { lua_rawseti(L_, slots_.result, number_); }
 void LuaEventOutput::UnknownChunk(const uint8_t* tag, const uint8_t* body, size_t size,
                                   int32_t tracksBefore) {
   lua_createtable(L_, 0, 3);
-  OtherKey(kKeyTag);
+  OtherKey(KeyString(ChunkKey::kTag));
   lua_pushlstring(L_, reinterpret_cast<const char*>(tag), kTagSize);
   lua_rawset(L_, -3);
-  SetOther(kKeyAfter, tracksBefore);
-  strings_.Get(L_, KeyString(EventKey::kData));
+  SetOther(ChunkKey::kAfter, tracksBefore);
+  strings_.Get(L_, KeyString(ChunkKey::kData));
   lua_pushlstring(L_, reinterpret_cast<const char*>(body), size);
   lua_rawset(L_, -3);
   lua_rawseti(L_, slots_.chunks, ++chunkCount_);
@@ -105,11 +107,11 @@ void LuaEventOutput::Problem(EventProblem problem, int32_t track, size_t offset)
   lua_rawseti(L_, slots_.problems, ++problemCount_);
 }
 
-void LuaEventOutput::OtherKey(int key) { strings_.Get(L_, kOtherBase + key); }
+void LuaEventOutput::OtherKey(int string) { strings_.Get(L_, string); }
 
-template <typename Number>
-void LuaEventOutput::SetOther(int key, Number value) {
-  OtherKey(key);
+template <typename Key, typename Number>
+void LuaEventOutput::SetOther(Key key, Number value) {
+  OtherKey(KeyString(key));
   PushWhole(L_, value);
   lua_rawset(L_, -3);
 }

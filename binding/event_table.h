@@ -120,9 +120,11 @@ class LuaEventOutput {
   void Problem(EventProblem problem, int32_t track, size_t offset);
 
  private:
-  void OtherKey(int key);
-  template <typename Number>
-  void SetOther(int key, Number value);
+  // Pushes the string `string` of the list (a KeyString).
+  void OtherKey(int string);
+  // Sets the key (an EventOtherKey, HeaderKey or ChunkKey) to a whole number.
+  template <typename Key, typename Number>
+  void SetOther(Key key, Number value);
 
  protected:
   lua_State* L_;

@@ -87,12 +87,26 @@ M.loadbytes = core and core.loadbytes or require("scorlane.loadbytes")(native, r
 M.events = core and core.events or needsCore("events")
 M.eventsbytes = core and core.eventsbytes or needsCore("eventsbytes")
 --- The bytes of a MIDI file made from events, and such a file saved whole.
-M.write = core and core.write or needsCore("write")
-M.save = core and core.save or needsCore("save")
+-- The native module gives what it cannot write as nil, the sentence and its
+-- fields; here the sentence is raised at the caller's line.
+M.write, M.save = needsCore("write"), needsCore("save")
+if core then
+  function M.write(events, options)
+    local bytes, message, refusal = core.write(events, options)
+    if refusal then error(message, 2) end
+    return bytes, message
+  end
+  function M.save(events, path, options)
+    local saved, message, refusal = core.save(events, path, options)
+    if refusal then error(message, 2) end
+    return saved, message
+  end
+end
 --- The events that write a song table back (scorlane/fromsong.lua).
 M.fromsong = require("scorlane.fromsong")
---- A small builder of songs from scratch (scorlane/builder.lua).
-M.builder = require("scorlane.builder")
+--- A small builder of songs from scratch (scorlane/builder.lua), writing
+-- through the native module's write and save, whose refusals it explains.
+M.builder = require("scorlane.builder")(core and core.write or M.write, core and core.save or M.save)
 
 --- Prepares a song's tempo and meter maps: seconds, ticks and bars (scorlane/timing.lua).
 M.timing = require("scorlane.timing")

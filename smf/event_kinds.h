@@ -51,13 +51,15 @@ enum class EventKey : uint8_t {
 };
 constexpr int kEventKeyCount = static_cast<int>(EventKey::kMinor) + 1;
 
-inline constexpr const char* kEventKeyNames[kEventKeyCount] = {
+inline constexpr const char* kEventKeyNames[] = {
     "time",     "delta",     "kind",         "channel",  "notenum",     "velocity",
     "pressure", "controller", "value",       "extra",    "program",     "bend",
     "data",     "type",      "text",         "number",   "port",        "tempo",
     "hours",    "minutes",   "seconds",      "frames",   "subframes",   "rate",
     "numerator", "denominator", "clocksperclick", "notated32nds", "sharps", "minor",
 };
+static_assert(sizeof kEventKeyNames / sizeof *kEventKeyNames == kEventKeyCount,
+              "a name for each event key, in EventKey's order");
 
 // Where a field is kept in an EventRecord.
 enum class Slot : uint8_t { kChannel, kByte0, kByte1, kByte2, kByte3, kByte4, kValue, kType, kData };

@@ -66,6 +66,9 @@ constexpr size_t kHeaderTrackCountAt = 10;
 constexpr size_t kHeaderDivisionAt = 12;
 constexpr uint32_t kHeaderLength = 6;
 
+// The most tracks a header's two bytes can count.
+constexpr int32_t kMaxTracks = 0xFFFF;
+
 // A division with its top bit set counts frames of a time code: the negated
 // frame rate in its high byte, ticks per frame in its low byte.
 constexpr int32_t kDivisionTimeCode = 0x8000;

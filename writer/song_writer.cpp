@@ -14,7 +14,6 @@ namespace scorlane {
 namespace {
 
 constexpr uint16_t kDefaultResolution = 480;
-constexpr int32_t kMaxTracks = 0xFFFF;
 constexpr uint32_t kLastTick = 0xFFFFFFFF;
 
 using Type = InputValue::Type;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "smf/event_kinds.h"
+#include "smf/song_keys.h"
 
 namespace scorlane {
 
@@ -47,14 +48,6 @@ struct InputValue {
     return value;
   }
 };
-
-enum class HeaderKey : uint8_t { kFormat, kDivision, kResolution, kFps, kTicksPerFrame };
-constexpr int kHeaderKeyCount = 5;
-inline constexpr const char* kHeaderKeyNames[kHeaderKeyCount] = {
-    "format", "division", "resolution", "fps", "ticksperframe"};
-
-enum class ChunkKey : uint8_t { kTag, kData, kAfter };
-inline constexpr const char* kChunkKeyNames[3] = {"tag", "data", "after"};
 
 // Where a song's parts are and what they hold, asked for in writing order.
 // Its methods must not raise a Lua error or throw.

@@ -181,27 +181,27 @@ function Song:events()
   return events
 end
 
--- A writer's error in the builder's terms: "track 2, event 15: ..." names an
+-- A writer's refusal in the builder's terms: its track and event name an
 -- event of the list events() made; this names the track and the call that
--- added it ("track 2 (Bass), call 7, note at tick 960: ...").
-local function explain(self, events, message)
-  local trackNumber, eventNumber, what = tostring(message):match("^track (%d+), event (%d+): (.*)$")
-  if not trackNumber then return message end
-  local track = self.tracks[tonumber(trackNumber)]
-  local event = events[tonumber(trackNumber)][tonumber(eventNumber)]
-  local call = track and event and track.callOf[event]
-  if not call then return message end
+-- added it ("track 2 (Bass), call 7, note at tick 960: ..."). `sentence` is
+-- the writer's own, for a refusal of no event.
+local function explain(self, events, sentence, refusal)
+  local track = refusal.track and self.tracks[refusal.track]
+  local event = track and refusal.event and events[refusal.track][refusal.event]
+  local call = event and track.callOf[event]
+  if not call then return sentence end
   local name = track.events[1].kind == "trackname" and " (" .. track.events[1].text .. ")" or ""
-  return string.format("track %s%s, call %d, %s at tick %.14g: %s", trackNumber, name, call,
-                       track.methodOf[call], event.time, what)
+  return string.format("track %d%s, call %d, %s at tick %.14g: %s", refusal.track, name, call,
+                       track.methodOf[call], event.time, refusal.message)
 end
 
--- Runs the writer's `method` on the song's events; its errors name the
+-- Runs the writer's `method` (write or save, which give a refusal as nil,
+-- its sentence and its fields) on the song's events; a refusal names the
 -- builder's calls, at the line that called write or save.
 local function run(self, method, ...)
   local events = self:events()
-  local ok, result, message = pcall(require("scorlane")[method], events, ...)
-  if not ok then error(explain(self, events, result), 3) end
+  local result, message, refusal = self.writer[method](events, ...)
+  if refusal then error(explain(self, events, message, refusal), 3) end
   return result, message
 end
 
@@ -218,10 +218,16 @@ function Song:save(path, options)
   return saved, message
 end
 
---- Starts a song of `resolution` ticks per quarter note, 1-32767 (480 when not given).
-local function builder(resolution)
-  if resolution ~= nil then number(resolution, 1, "builder", "resolution", 1, 32767, true, 1) end
-  return setmetatable({ resolution = resolution or 480, tracks = {} }, Song)
+--- Makes scorlane.builder for the writer's `write` and `save` (which give
+-- what they cannot write as nil, its sentence and its fields: track, event,
+-- field, message): builder([resolution]) starts a song of `resolution` ticks
+-- per quarter note, 1-32767 (480 when not given).
+local function makeBuilder(write, save)
+  local writer = { write = write, save = save }
+  return function(resolution)
+    if resolution ~= nil then number(resolution, 1, "builder", "resolution", 1, 32767, true, 1) end
+    return setmetatable({ resolution = resolution or 480, tracks = {}, writer = writer }, Song)
+  end
 end
 
-return builder
+return makeBuilder
