@@ -23,7 +23,6 @@ namespace scorlane {
 
 namespace {
 
-constexpr int32_t kMaxTracks = 0xFFFF;
 constexpr size_t kMessageSize = 256;  // a failed save's message
 
 // What the worker does in one protected call.
@@ -37,12 +36,18 @@ struct WriteJob {
   WriteOptions options;
   std::string bytes;
   bool outOfMemory;
+  WriteError* refusal;  // where a refusal's fields go, in the caller's frame
 };
 
-// Raises the one kind of error writing gives: the sentence that says where
-// and what, or "not enough memory" for the caller to turn into nil and it.
+// Raises the one kind of error writing gives, to end the worker: the sentence
+// that says where and what, its fields noted in the job's refusal; or "not
+// enough memory" for the caller to turn into nil and it.
 [[noreturn]] void RaiseWriteError(lua_State* L, WriteJob& job, const WriteError& error) {
-  if (error.outOfMemory) job.outOfMemory = true;
+  if (error.outOfMemory) {
+    job.outOfMemory = true;
+  } else {
+    *job.refusal = error;
+  }
   char sentence[kWriteMessageSize + 48];
   DescribeWriteError(error, sentence);
   luaL_error(L, "%s", sentence);
@@ -73,17 +78,15 @@ class LuaSongInput final : public SongInput {
     chunk_ = header_ + 2;
     track_ = header_ + 3;
     event_ = header_ + 4;
-    GetOther(events_, kKeyHeader);
+    GetOther(events_, KeyString(kKeyHeader));
     lua_replace(L_, header_);
-    GetOther(events_, kKeyChunks);
+    GetOther(events_, KeyString(kKeyChunks));
     lua_replace(L_, chunks_);
   }
 
   Shape HeaderShape() override { return ShapeAt(header_); }
   InputValue Header(HeaderKey key) override {
-    static constexpr int kKeys[kHeaderKeyCount] = {kKeyFormat, kKeyDivision, kKeyResolution,
-                                                   kKeyFps, kKeyTicksPerFrame};
-    GetOther(header_, kKeys[static_cast<int>(key)]);
+    GetOther(header_, KeyString(key));
     return Take();
   }
   int32_t TrackCount() override { return tracks_; }
@@ -94,12 +97,7 @@ class LuaSongInput final : public SongInput {
     return ShapeAt(chunk_);
   }
   InputValue Chunk(ChunkKey key) override {
-    if (key == ChunkKey::kData) {
-      strings_.Get(L_, KeyString(EventKey::kData));
-      lua_rawget(L_, chunk_);
-    } else {
-      GetOther(chunk_, key == ChunkKey::kTag ? kKeyTag : kKeyAfter);
-    }
+    GetOther(chunk_, KeyString(key));
     return Take();
   }
   Shape SelectEvent(int32_t track, int32_t index) override {
@@ -157,12 +155,14 @@ class LuaSongInput final : public SongInput {
     lua_replace(L_, event_);
   }
 
-  void GetOther(int table, int key) {
+  // Pushes the value of `table` at the string `string` of the list (a
+  // KeyString), or nil where `table` is no table.
+  void GetOther(int table, int string) {
     if (!lua_istable(L_, table)) {
       lua_pushnil(L_);
       return;
     }
-    strings_.Get(L_, kOtherBase + key);
+    strings_.Get(L_, string);
     lua_rawget(L_, table);
   }
 
@@ -336,8 +336,8 @@ int RunStep(lua_State* L, WriteJob& job, int events, int options) {
 // the Lua status of the steps, with their result or error on the stack; on
 // success with `path`, `*saveError` holds a message when the save failed.
 int WriteAndSave(lua_State* L, int options, const char* path, bool* saved,
-                 char (*saveError)[kMessageSize]) {
-  WriteJob job{Step::kWrite, path == nullptr ? "write" : "save", {}, {}, false};
+                 char (*saveError)[kMessageSize], WriteError* refusal) {
+  WriteJob job{Step::kWrite, path == nullptr ? "write" : "save", {}, {}, false, refusal};
   job.options.runningStatus = RunningStatusOption(L, options);
   int status = RunStep(L, job, 1, options);
   if (status != 0) return job.outOfMemory ? LUA_ERRMEM : status;
@@ -353,15 +353,32 @@ int WriteAndSave(lua_State* L, int options, const char* path, bool* saved,
   return 0;
 }
 
-// What a failed step gives: nil and a message when memory ran out, or the
-// error raised again (every C++ object is gone by then).
-int Failed(lua_State* L, int status) {
+// What a failed step gives (every C++ object is gone by then): nil and "not
+// enough memory" when memory ran out; for input it cannot write or a bad
+// argument, nil, the sentence and its fields as a table (message, and where a
+// refusal says them, track, event and field), which scorlane.write raises at
+// its caller's line. Any other error is raised again.
+int Failed(lua_State* L, int status, const WriteError& refusal) {
   if (status == LUA_ERRMEM) {
     lua_pushnil(L);
     lua_pushliteral(L, "not enough memory");
     return 2;
   }
-  return lua_error(L);
+  if (lua_type(L, -1) != LUA_TSTRING) return lua_error(L);
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  lua_createtable(L, 0, 4);
+  if (refusal.message[0] != '\0') {
+    lua_pushstring(L, refusal.message);
+    lua_setfield(L, -2, "message");
+    if (refusal.track > 0) PushWhole(L, refusal.track), lua_setfield(L, -2, "track");
+    if (refusal.event > 0) PushWhole(L, refusal.event), lua_setfield(L, -2, "event");
+    if (refusal.field != nullptr) lua_pushstring(L, refusal.field), lua_setfield(L, -2, "field");
+  } else {
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "message");
+  }
+  return 3;
 }
 
 }  // namespace
@@ -370,21 +387,24 @@ int WriteEventsToString(lua_State* L) {
   lua_settop(L, 2);
   bool saved = false;
   char saveError[kMessageSize] = {};
-  const int status = WriteAndSave(L, 2, nullptr, &saved, &saveError);
-  if (status != 0) return Failed(L, status);
+  WriteError refusal;
+  const int status = WriteAndSave(L, 2, nullptr, &saved, &saveError, &refusal);
+  if (status != 0) return Failed(L, status, refusal);
   return 1;
 }
 
 int SaveEvents(lua_State* L) {
   lua_settop(L, 3);
   if (lua_type(L, 2) != LUA_TSTRING) {
-    RaiseExpected(L, 2, "save", "string");
+    PushBadArgument(L, 2, "save", PushExpected(L, "string", 2));
+    return Failed(L, LUA_ERRRUN, WriteError{});
   }
   const char* path = lua_tostring(L, 2);
   bool saved = false;
   char saveError[kMessageSize] = {};
-  const int status = WriteAndSave(L, 3, path, &saved, &saveError);
-  if (status != 0) return Failed(L, status);
+  WriteError refusal;
+  const int status = WriteAndSave(L, 3, path, &saved, &saveError, &refusal);
+  if (status != 0) return Failed(L, status, refusal);
   if (saved) return 1;
   lua_pushnil(L);
   lua_pushstring(L, saveError);

@@ -23,11 +23,12 @@ constexpr char kCheck[] = R"lua(
 local core, bytes = ...
 local events = core.eventsbytes(bytes)
 if not events then return end
-local ok, written = pcall(core.write, events)
-if not ok then
+local written, why, refusal = core.write(events)
+if refusal then
   if #events.problems > 0 then return end
-  error("a sound file's events were refused: " .. tostring(written))
+  error("a sound file's events were refused: " .. tostring(why))
 end
+assert(written, why)
 local back = assert(core.eventsbytes(written), "written bytes give no events")
 -- A written file is sound, but where an end of track stands before other events,
 -- and where a tempo of 0 that the file read had is written back as it was.

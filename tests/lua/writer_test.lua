@@ -203,6 +203,35 @@ for _, case in ipairs(errorCases) do
   local ok, message = pcall(scorlane.write, case[2], case[4])
   check("error: " .. case[1], not ok and tostring(message):find(case[3], 1, true), message)
 end
+do  -- Refusals and bad arguments of write and save raise at the caller's line.
+  local path = os.tmpname()
+  local cases = {
+    { "a refused event", function() scorlane.write(one(note({ notenum = 300 }))) end,
+      "track 1, event 1: notenum 300 is not 0-127" },
+    { "a refused event saved", function() scorlane.save(one(note({ notenum = 300 })), path) end,
+      "track 1, event 1: notenum 300 is not 0-127" },
+    { "events that are no table", function() scorlane.write(5) end,
+      "bad argument #1 to 'write' (table expected, got number)" },
+    { "a path that is no string", function() scorlane.save({ {} }, 42) end,
+      "bad argument #2 to 'save' (string expected, got number)" },
+    { "a misspelt option", function() scorlane.save({ {} }, path, { runingstatus = true }) end,
+      "bad argument #3 to 'save' (unknown option 'runingstatus'; the option is runningstatus)" },
+  }
+  for _, case in ipairs(cases) do
+    local ok, message = pcall(case[2])
+    check("raised at the caller's line: " .. case[1], not ok
+          and tostring(message):find("^[^:]*writer_test%.lua:%d+: " .. case[3]:gsub("%p", "%%%0") .. "$") ~= nil,
+          message)
+  end
+  os.remove(path)
+  -- The native module hands a refusal over as fields, which the builder reads.
+  local core = require("scorlane.core")
+  local bytes, sentence, refusal = core.write({ {}, { note({}), note({ velocity = 300 }) } })
+  same("a refusal's fields", { nil, "track 2, event 2: velocity 300 is not 0-127",
+                               { track = 2, event = 2, field = "velocity", message = "velocity 300 is not 0-127" } },
+       { bytes, sentence, refusal })
+end
+
 do  -- Data bytes of 128-255, which only a damaged file gives, are written as 127.
   local function first(event)
     local back = reread({ { event } })[1][1]
