@@ -4,6 +4,8 @@
 // argument error cannot tell which function the caller called.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" {
@@ -42,6 +44,31 @@ inline const char* PushExpected(lua_State* L, const char* expected, int index) {
                                        const char* expected, int index = 0) {
   RaiseBadArgument(L, argument, function,
                    PushExpected(L, expected, index == 0 ? argument : index));
+}
+
+// The number at stack index `index`, which argument `argument` of `function`
+// gives as `what`; raises, in the words every range is said in, where it is
+// no number ("rate expected, got string"), not whole where `whole` ("whole
+// rate expected, got 44100.5") or outside `least`-`most` ("rate 8000-96000
+// expected, got 100").
+inline double CheckNumberIn(lua_State* L, int index, int argument, const char* function,
+                            const char* what, double least, double most, bool whole) {
+  if (lua_type(L, index) != LUA_TNUMBER) {
+    RaiseBadArgument(L, argument, function,
+                     lua_pushfstring(L, "%s expected, got %s", what, luaL_typename(L, index)));
+  }
+  const double value = lua_tonumber(L, index);
+  char detail[160];
+  if (whole && value == value && value != std::floor(value)) {
+    std::snprintf(detail, sizeof detail, "whole %s expected, got %.14g", what, value);
+    RaiseBadArgument(L, argument, function, detail);
+  }
+  if (!(value >= least && value <= most)) {
+    std::snprintf(detail, sizeof detail, "%s %.14g-%.14g expected, got %.14g", what, least, most,
+                  value);
+    RaiseBadArgument(L, argument, function, detail);
+  }
+  return value;
 }
 
 }  // namespace scorlane

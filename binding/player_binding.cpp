@@ -48,18 +48,7 @@ struct PlayerBox {
 
 double NumberOption(lua_State* L, const char* function, const char* name, double least,
                     double most, bool whole) {
-  if (lua_type(L, -1) != LUA_TNUMBER) {
-    RaiseBadArgument(L, 2, function,
-                     lua_pushfstring(L, "%s is a number, not %s", name, luaL_typename(L, -1)));
-  }
-  const double value = lua_tonumber(L, -1);
-  if (!(value >= least && value <= most) || (whole && value != std::floor(value))) {
-    RaiseBadArgument(L, 2, function,
-                     lua_pushfstring(L, "%s is a %s from %d to %d", name,
-                                     whole ? "whole number" : "number", static_cast<int>(least),
-                                     static_cast<int>(most)));
-  }
-  return value;
+  return CheckNumberIn(L, -1, 2, function, name, least, most, whole);
 }
 
 bool BooleanOption(lua_State* L, const char* function, const char* name) {
@@ -208,12 +197,8 @@ void PushFrames(lua_State* L, const Player& player, uint64_t frames) {
 // call: what LÖVE's Source:queue takes without a copy.
 int Render(lua_State* L) {
   Player& player = CheckPlayer(L, "render");
-  const lua_Number frames = luaL_checknumber(L, 2);
-  if (!(frames >= 0 && frames <= Player::kMostFramesPerCall) || frames != std::floor(frames)) {
-    RaiseBadArgument(L, 2, "render",
-                     lua_pushfstring(L, "frames is a whole number from 0 to %d",
-                                     static_cast<int>(Player::kMostFramesPerCall)));
-  }
+  const lua_Number frames =
+      CheckNumberIn(L, 2, 2, "render", "frames", 0, Player::kMostFramesPerCall, true);
   const char* form = luaL_optstring(L, 3, "string");
   const bool wav = std::strcmp(form, "wav") == 0;
   const bool pointer = std::strcmp(form, "pointer") == 0;
@@ -305,14 +290,14 @@ int CheckPart(lua_State* L, const Player& player, const char* method, bool* trac
   if (!*track && std::strcmp(what, "channel") != 0) {
     RaiseBadArgument(L, 2, method, lua_pushfstring(L, "'track' or 'channel' expected, got '%s'", what));
   }
+  if (!*track) {
+    return static_cast<int>(CheckNumberIn(L, 3, 3, method, "channel", 0, Player::kChannels - 1, true));
+  }
   const lua_Number number = luaL_checknumber(L, 3);
-  const int most = *track ? player.trackCount() : Player::kChannels - 1;
-  const int least = *track ? 1 : 0;
-  if (!(number >= least && number <= most) || number != std::floor(number)) {
-    RaiseBadArgument(
-        L, 3, method,
-        *track ? lua_pushfstring(L, "no track %s: the song has %d", lua_tostring(L, 3), most)
-               : "a channel is a whole number from 0 to 15");
+  const int most = player.trackCount();
+  if (!(number >= 1 && number <= most) || number != std::floor(number)) {
+    RaiseBadArgument(L, 3, method,
+                     lua_pushfstring(L, "no track %s: the song has %d", lua_tostring(L, 3), most));
   }
   return static_cast<int>(number);
 }
@@ -336,10 +321,8 @@ int Volume(lua_State* L) {
   Player& player = CheckPlayer(L, "volume");
   bool track = false;
   const int number = CheckPart(L, player, "volume", &track);
-  const lua_Number volume = luaL_checknumber(L, 4);
-  if (!(volume >= 0 && volume <= 100)) {
-    RaiseBadArgument(L, 4, "volume", "volume is a number from 0 (silent) to 100, 1 as the song has it");
-  }
+  // 0 silent, 1 as the song has it.
+  const lua_Number volume = CheckNumberIn(L, 4, 4, "volume", "volume", 0, 100, false);
   if (track) {
     player.SetTrackVolume(number, volume);
   } else {

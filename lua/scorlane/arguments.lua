@@ -65,7 +65,8 @@ local function show(value)
 end
 
 --- Checks that `value` is a number within [low, high], and whole when `whole`
--- is true: "velocity 0-127 expected, got 300".
+-- is true: "velocity 0-127 expected, got 300" (the words of every range, in
+-- C++ too: CheckNumberIn). A `high` of math.huge is "0 or more".
 function A.number(value, index, functionName, what, low, high, whole, level)
   level = (level or 1) + 1
   if type(value) ~= "number" then
@@ -75,8 +76,8 @@ function A.number(value, index, functionName, what, low, high, whole, level)
     fail(index, functionName, string.format("whole %s expected, got %s", what, show(value)), level)
   end
   if not (value >= low and value <= high) then
-    fail(index, functionName, string.format("%s %s-%s expected, got %s", what, show(low), show(high),
-                                            show(value)), level)
+    local range = high == math.huge and show(low) .. " or more" or show(low) .. "-" .. show(high)
+    fail(index, functionName, string.format("%s %s expected, got %s", what, range, show(value)), level)
   end
 end
 

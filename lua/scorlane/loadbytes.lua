@@ -5,6 +5,8 @@
 -- file by name: the bytes go to a temporary file of their own, which is
 -- removed whatever the load gives.
 
+local arguments = require("scorlane.arguments")
+
 local isWindows = package.config:sub(1, 1) == "\\"
 local made = 0
 
@@ -42,9 +44,7 @@ end
 -- written.
 local function makeLoadbytes(load, whyNot)
   return function(data)
-    if type(data) ~= "string" then
-      error("bad argument #1 to 'loadbytes' (string expected, got " .. type(data) .. ")", 2)
-    end
+    if type(data) ~= "string" then arguments.fail(1, "loadbytes", "string expected, got " .. type(data), 1) end
     local path, nameError = temporaryName()
     if not path then return nil, "scorlane.loadbytes: no temporary file name: " .. nameError end
     local file, openError = io.open(path, "wb")

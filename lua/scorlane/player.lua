@@ -118,9 +118,7 @@ local WAV_CHUNK = 65536  -- frames rendered per call
 function P.renderwav(scorlane, core, source, path, options)
   if type(path) ~= "string" then arguments.fail(2, "renderwav", "string expected, got " .. type(path), 2) end
   local tail = type(options) == "table" and options.tail or 2
-  if type(tail) ~= "number" or not (tail >= 0) then
-    arguments.fail(3, "renderwav", "tail is a number of seconds from 0", 2)
-  end
+  arguments.number(tail, 3, "renderwav", "tail in seconds", 0, math.huge, false, 2)
   local player, why = P.player(scorlane, core, source, options, false, 3)
   if not player then return nil, why end
   local rate = player:rate()

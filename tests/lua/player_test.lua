@@ -344,19 +344,23 @@ do
   local bytes = song({ { { 69, 0, 1 } } })
   local p = player(bytes)
   local errors = {
-    { "1e9 frames", function() p:render(1e9) end, "frames is a whole number from 0 to 16777216" },
-    { "negative frames", function() p:render(-1) end, "frames is a whole number" },
+    { "1e9 frames", function() p:render(1e9) end, "bad argument #2 to 'render' (frames 0-16777216 expected, got 1000000000)" },
+    { "negative frames", function() p:render(-1) end, "frames 0-16777216 expected, got -1" },
+    { "fractional frames", function() p:render(1.5) end, "whole frames expected, got 1.5" },
+    { "frames of no number", function() p:render("x") end, "frames expected, got string" },
     { "a form", function() p:render(10, "float") end, "form is 'string', 'pointer' or 'wav'" },
     { "a track the song lacks", function() p:mute("track", 2) end, "no track 2: the song has 1" },
     { "track 0", function() p:mute("track", 0) end, "no track 0" },
-    { "channel 16", function() p:volume("channel", 16, 1) end, "a channel is a whole number from 0 to 15" },
+    { "channel 16", function() p:volume("channel", 16, 1) end, "bad argument #3 to 'volume' (channel 0-15 expected, got 16)" },
     { "what to mute", function() p:mute("voice", 1) end, "'track' or 'channel' expected" },
-    { "a volume below 0", function() p:volume("track", 1, -1) end, "volume is a number from 0" },
+    { "a volume below 0", function() p:volume("track", 1, -1) end, "bad argument #4 to 'volume' (volume 0-100 expected, got -1)" },
     { "a NaN seek", function() p:seek(0 / 0) end, "seconds is not a number" },
     { "an unknown option", function() scorlane.playerbytes(bytes, options({ rat = 1 })) end,
       "unknown option 'rat'" },
     { "a rate", function() scorlane.playerbytes(bytes, options({ rate = 100 })) end,
-      "rate is a whole number from 8000" },
+      "rate 8000-96000 expected, got 100" },
+    { "a gain", function() scorlane.playerbytes(bytes, options({ gain = "loud" })) end,
+      "bad argument #2 to 'playerbytes' (gain expected, got string)" },
     { "two SoundFonts", function() scorlane.playerbytes(bytes, options({ soundfont = "x.sf2" })) end,
       "give one SoundFont" },
     { "no song", function() scorlane.playerbytes(nil, options()) end, "string expected, got nil" },
@@ -367,11 +371,11 @@ do
     { "a WAV file's path", function() scorlane.renderwav(bytes, 5) end,
       "bad argument #2 to 'renderwav' (string expected, got number)" },
     { "a negative tail", function() scorlane.renderwav(bytes, "x.wav", { tail = -1 }) end,
-      "bad argument #3 to 'renderwav' (tail is a number of seconds from 0)" },
+      "bad argument #3 to 'renderwav' (tail in seconds 0 or more expected, got -1)" },
     { "renderwav's song", function() scorlane.renderwav(true, "x.wav") end,
       "bad argument #1 to 'player' (path, events or song table expected, got boolean)" },
     { "a rate, with a path", function() scorlane.player(F.missingFile, options({ rate = 100 })) end,
-      "bad argument #2 to 'player' (rate is a whole number from 8000" },
+      "bad argument #2 to 'player' (rate 8000-96000 expected, got 100)" },
   }
   for _, case in ipairs(errors) do
     local ok, message = pcall(case[2])
