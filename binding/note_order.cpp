@@ -1,21 +1,15 @@
 #include "binding/note_order.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "binding/lua_versions.h"
 #include "binding/result_table.h"
+#include "reader/note_order.h"
 
 namespace scorlane {
 
 namespace {
-
-// Where a note is: its track's place among the tracks, and its own in the track.
-struct NotePlace {
-  uint32_t track;  // from 0
-  uint32_t index;  // from 1
-};
 
 // What the protected fill reads: the order, made in C++ beforehand.
 struct FillJob {
@@ -87,54 +81,6 @@ bool ReadNoteOns(lua_State* L, int tracks, std::vector<double>* noteOns,
   return true;
 }
 
-// The order of the notes: a merge of the tracks where each is in noteon
-// order (a tick wrapped around 2^32 puts one out of it), else a stable sort.
-void Order(const std::vector<double>& noteOns, const std::vector<uint32_t>& starts,
-           std::vector<NotePlace>* order) {
-  const uint32_t tracks = static_cast<uint32_t>(starts.size() - 1);
-  bool inOrder = true;
-  for (uint32_t t = 0; t < tracks && inOrder; ++t) {
-    for (uint32_t i = starts[t] + 1; i < starts[t + 1]; ++i) {
-      if (noteOns[i] < noteOns[i - 1]) {
-        inOrder = false;
-        break;
-      }
-    }
-  }
-  order->reserve(noteOns.size());
-  if (!inOrder) {
-    for (uint32_t t = 0; t < tracks; ++t) {
-      for (uint32_t i = starts[t]; i < starts[t + 1]; ++i) order->push_back({t, i - starts[t] + 1});
-    }
-    std::stable_sort(order->begin(), order->end(), [&](NotePlace a, NotePlace b) {
-      return noteOns[starts[a.track] + a.index - 1] < noteOns[starts[b.track] + b.index - 1];
-    });
-    return;
-  }
-  // A heap of the tracks' next notes: the earliest noteon first, then the
-  // earlier track.
-  std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-  std::vector<uint32_t> heap;
-  for (uint32_t t = 0; t < tracks; ++t) {
-    if (starts[t] < starts[t + 1]) heap.push_back(t);
-  }
-  const auto later = [&](uint32_t a, uint32_t b) {
-    const double x = noteOns[next[a]], y = noteOns[next[b]];
-    return x != y ? x > y : a > b;
-  };
-  std::make_heap(heap.begin(), heap.end(), later);
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    const uint32_t t = heap.back();
-    order->push_back({t, next[t] - starts[t] + 1});
-    if (++next[t] < starts[t + 1]) {
-      std::push_heap(heap.begin(), heap.end(), later);
-    } else {
-      heap.pop_back();
-    }
-  }
-}
-
 // The order of the song's notes into `order`; false when the song is not one
 // this can sort. C++ memory running out gives false too.
 bool OrderNotes(lua_State* L, std::vector<NotePlace>* order) noexcept {
@@ -153,7 +99,7 @@ bool OrderNotes(lua_State* L, std::vector<NotePlace>* order) noexcept {
     noteOns.reserve(total);
     starts.reserve(static_cast<size_t>(tracks) + 1);
     if (!ReadNoteOns(L, tracks, &noteOns, &starts)) return false;
-    Order(noteOns, starts, order);
+    OrderByNoteOn(noteOns, starts, order);
     return true;
   } catch (...) {
     return false;

@@ -15,10 +15,8 @@ extern "C" {
 #include "binding/lua_versions.h"
 #include "binding/song_call.h"
 #include "reader/load_failure.h"
-#include "reader/song.h"
-#include "synth/fluid_api.h"
+#include "synth/make_player.h"
 #include "synth/player.h"
-#include "synth/shared_library.h"
 
 namespace scorlane {
 
@@ -28,16 +26,6 @@ constexpr char kMetatable[] = "scorlane.player";
 constexpr char kParkedPlayerKey = 0;
 constexpr size_t kWavHeaderBytes = 44;
 
-// What a call asks for, read from its arguments before anything is made. The
-// strings stay on the Lua stack for the whole call.
-struct Request {
-  const char* songPath = nullptr;
-  const uint8_t* songBytes = nullptr;
-  size_t songSize = 0;
-  SoundFontSource soundFont;
-  const char* library = nullptr;
-  PlayerSettings settings;
-};
 
 // The userdata a player is: a pointer, null once closed.
 struct PlayerBox {
@@ -70,7 +58,7 @@ const char* StringOption(lua_State* L, const char* function, const char* name, s
 // Reads the options table at 2 into `request`. Raises the argument error for
 // a misspelt key, a value of the wrong type or out of range, and for no
 // SoundFont or two.
-void ReadOptions(lua_State* L, const char* function, Request* request) {
+void ReadOptions(lua_State* L, const char* function, PlayerRequest* request) {
   if (!lua_istable(L, 2)) RaiseExpected(L, 2, function, "table of options");
   PlayerSettings& settings = request->settings;
   lua_pushnil(L);
@@ -108,67 +96,6 @@ void ReadOptions(lua_State* L, const char* function, Request* request) {
   if ((request->soundFont.path == nullptr) == (request->soundFont.bytes == nullptr)) {
     RaiseBadArgument(L, 2, function,
                      "give one SoundFont: soundfont = its path, or soundfontbytes = its bytes");
-  }
-}
-
-// --- Making a player: C++ only, no Lua call --------------------------------
-
-using Reason = char[kReasonSize];
-
-void SetReason(Reason& reason, const char* text) {
-  std::snprintf(reason, kReasonSize, "%s", text);
-}
-
-// Makes the player `request` asks for. Returns it, or nullptr with why not in
-// `reason`.
-Player* MakePlayer(const Request& request, Reason& reason) noexcept {
-  void* library = nullptr;
-  try {
-    FluidApi api{};
-    std::string why;
-    library = LoadFluidApi(request.library, &api, &why);
-    if (library == nullptr) {
-      SetReason(reason, why.c_str());
-      return nullptr;
-    }
-    std::unique_ptr<uint8_t[]> buffer;
-    const uint8_t* bytes = request.songBytes;
-    size_t size = request.songSize;
-    if (request.songPath != nullptr) {
-      const SongError loaded = LoadFileBytes(request.songPath, &buffer, &size);
-      if (loaded != SongError::kNone) {
-        CloseSharedLibrary(library);
-        DescribeLoadFailure(request.songPath, loaded, nullptr, 0, reason);
-        return nullptr;
-      }
-      bytes = buffer.get();
-    }
-    Schedule schedule;
-    SongError songError = SongError::kNone;
-    const ScheduleError scheduled =
-        BuildSchedule(bytes, size, request.settings.rate, &schedule, &songError);
-    if (scheduled != ScheduleError::kNone) {
-      CloseSharedLibrary(library);
-      if (scheduled == ScheduleError::kNoSong) {
-        DescribeLoadFailure(request.songPath, songError, bytes, size, reason);
-      } else {
-        SetReason(reason, "the song's division gives a tick no length: it cannot be timed");
-      }
-      return nullptr;
-    }
-    buffer.reset();
-    std::unique_ptr<Player> player(new Player(library, api, std::move(schedule)));
-    library = nullptr;  // the player's now
-    const char* failure = player->Start(request.settings, request.soundFont);
-    if (failure != nullptr) {
-      SetReason(reason, failure);
-      return nullptr;
-    }
-    return player.release();
-  } catch (...) {
-    if (library != nullptr) CloseSharedLibrary(library);
-    SetReason(reason, "not enough memory");
-    return nullptr;
   }
 }
 
@@ -372,7 +299,7 @@ void TakeParkedPlayer(lua_State* L) {
 
 // Makes the box first, under protection, then the player in C++: once the
 // player exists, the only Lua left is storing a pointer.
-int PushPlayer(lua_State* L, const Request& request) {
+int PushPlayer(lua_State* L, const PlayerRequest& request) {
   if (CallProtected(L, MakeBox, nullptr) != 0) {
     lua_pop(L, 1);
     return PushNilAndReason(L, "not enough memory");
@@ -393,7 +320,7 @@ int PushPlayer(lua_State* L, const Request& request) {
 // player(path, options): a player of the named MIDI file, or nil and why.
 int NewPlayer(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) RaiseExpected(L, 1, "player", "string");
-  Request request;
+  PlayerRequest request;
   request.songPath = lua_tostring(L, 1);
   ReadOptions(L, "player", &request);
   return PushPlayer(L, request);
@@ -402,7 +329,7 @@ int NewPlayer(lua_State* L) {
 // playerbytes(data, options): a player of the MIDI file those bytes are.
 int NewPlayerOfBytes(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) RaiseExpected(L, 1, "playerbytes", "string");
-  Request request;
+  PlayerRequest request;
   request.songBytes = reinterpret_cast<const uint8_t*>(lua_tolstring(L, 1, &request.songSize));
   ReadOptions(L, "playerbytes", &request);
   return PushPlayer(L, request);
