@@ -31,6 +31,25 @@ void PushWhole(lua_State* L, Whole value) {
 #endif
 }
 
+// Pushes the number the string at `index` reads as, as Lua's tonumber gives
+// it (from 5.3 on an integer where it is written as one), or nil for none.
+inline void PushNumberOfString(lua_State* L, int index) {
+#if LUA_VERSION_NUM >= 503
+  size_t size = 0;
+  const char* text = lua_tolstring(L, index, &size);
+  const size_t read = text == nullptr ? 0 : lua_stringtonumber(L, text);
+  if (read == size + 1) return;
+  if (read != 0) lua_pop(L, 1);  // a number before a zero byte: no numeral
+  lua_pushnil(L);
+#else
+  if (lua_isnumber(L, index)) {
+    lua_pushnumber(L, lua_tonumber(L, index));
+  } else {
+    lua_pushnil(L);
+  }
+#endif
+}
+
 // The length of the table at `index`, without metamethods.
 inline size_t RawLength(lua_State* L, int index) {
 #if LUA_VERSION_NUM >= 502

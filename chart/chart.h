@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "chart/chart_input.h"
+#include "chart/chart_options.h"
 #include "chart/tempo_map.h"
 
 namespace scorlane {
 namespace chart {
-
-// The conventions games disagree on, settled.
-struct ChartOptions {
-  double hopoThreshold = 161;
-  double sustainCutoff = 160;
-  int starPowerNote = 0;  // 116, 103, or 0 for 116 where the track has one, else 103
-  double chordSnap = 0;
-  bool chordFretStrum = true;
-  // song.ini's pro_drums and five_lane_drums: -1 off, 0 not said, 1 on.
-  int proDrums = 0;
-  int fiveLaneDrums = 0;
-};
 
 struct Phrase {
   double tick;
@@ -130,6 +119,7 @@ struct Held {
 
 struct Chart {
   int32_t resolution = 0;
+  SettledOptions settled;  // the options it was read with
   TempoMap tempo;
   std::array<Held<FretPart>, kFretPartCount> frets;  // by kFretPartNames
   Held<DrumPart> drums;

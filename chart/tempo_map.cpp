@@ -38,6 +38,7 @@ double TempoMap::At(double tick) const {
 double TempoMap::At(double tick, size_t* hint) const {
   // The last change at or before the tick: the hint's, or one a few changes
   // on (a song with a tempo a beat moves on by one at a time), or searched.
+  if (ticks_.empty()) return 0;  // a map of no file: every tick at 0
   size_t low = *hint;
   bool found = false;
   if (low < ticks_.size() && ticks_[low] <= tick) {

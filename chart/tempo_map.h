@@ -14,7 +14,7 @@ class TempoMap {
   // The map of `input` at `resolution` ticks per quarter note (120 bpm until
   // the first tempo; of tempo changes at one tick the last holds). A file
   // timed in frames has no tempo: its ticks are fixed fractions of a second
-  // (29 frames per second are 29.97).
+  // (29 frames per second are 29.97). A map of no file puts every tick at 0.
   TempoMap() = default;
   TempoMap(const ChartInput& input, double resolution);
 

@@ -66,22 +66,30 @@ size_t SoundingNoteOns(lua_State* L, int events) {
 void Chart(lua_State* L, uint8_t pick, bool inColumns, bool packs = false) {
   lua_getfield(L, 1, "chart");
   lua_pushvalue(L, 2);
-  lua_pushboolean(L, 1);                                // bytes
-  if (pick & 1) lua_pushinteger(L, pick); else lua_pushnil(L);  // HOPO threshold
-  if (pick & 2) lua_pushinteger(L, pick >> 2); else lua_pushnil(L);  // sustain cutoff
-  lua_pushinteger(L, (pick & 4) ? 103 : (pick & 8) ? 116 : 0);  // star power note
-  lua_pushinteger(L, (pick & 16) ? pick : 0);           // chord snap
-  lua_pushboolean(L, pick & 32);                        // chordFretStrum
-  lua_pushinteger(L, (pick & 64) ? 1 : 0);              // pro drums
-  lua_pushinteger(L, (pick & 128) ? -1 : 0);            // 5-lane drums
-  lua_pushboolean(L, pick & 1);                         // eighth-note HOPOs
-  lua_pushboolean(L, inColumns);
+  lua_createtable(L, 0, 4);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, "bytes");
   lua_pushboolean(L, packs);
+  lua_setfield(L, -2, "packs");
+  lua_createtable(L, 0, 6);  // the caller's options
+  if (pick & 1) lua_pushinteger(L, pick), lua_setfield(L, -2, "hopoThreshold");
+  if (pick & 2) lua_pushinteger(L, pick >> 2), lua_setfield(L, -2, "sustainCutoff");
+  if (pick & 4) lua_pushinteger(L, 103), lua_setfield(L, -2, "starPowerNote");
+  if (pick & 8) lua_pushinteger(L, 116), lua_setfield(L, -2, "starPowerNote");
+  if (pick & 16) lua_pushinteger(L, pick), lua_setfield(L, -2, "chordSnap");
+  lua_pushboolean(L, pick & 32);
+  lua_setfield(L, -2, "chordFretStrum");
+  lua_pushstring(L, inColumns ? "columns" : "tables");
+  lua_setfield(L, -2, "shape");
+  lua_setfield(L, -2, "options");
+  lua_createtable(L, 0, 3);  // song.ini's values
+  if (pick & 64) lua_pushliteral(L, "1"), lua_setfield(L, -2, "pro_drums");
+  if (pick & 128) lua_pushliteral(L, "0"), lua_setfield(L, -2, "five_lane_drums");
+  if (pick & 1) lua_pushliteral(L, "true"), lua_setfield(L, -2, "eighthnote_hopo");
+  lua_setfield(L, -2, "ini");
   if (packs) {
-    if (lua_pcall(L, 12, 5, 0) != 0) std::abort();  // never raises
-    lua_remove(L, -3);  // the thresholds
-    lua_remove(L, -3);
-  } else if (lua_pcall(L, 12, 1, 0) != 0) {
+    if (lua_pcall(L, 2, 3, 0) != 0) std::abort();  // never raises
+  } else if (lua_pcall(L, 2, 1, 0) != 0) {
     std::abort();
   }
 }

@@ -125,7 +125,8 @@ void Player::Seek(uint64_t frame) {
   // its block, and the voices the reset stopped fade out over the blocks
   // after: both are dropped, up to a few blocks. Then silence rendered and
   // dropped puts the song's frames where they fall in its blocks when played
-  // through, so that after the seek a note sounds as it does without one.
+  // through, so that after the seek a note sounds as it does without one
+  // (but for the reverb and chorus, which the reset emptied).
   float* scratch = scratch_.get();
   const auto drop = [this, scratch](uint64_t frames) {
     api_.writeFloat(synth_, static_cast<int>(frames), scratch, 0, 2, scratch, 1, 2);

@@ -71,8 +71,8 @@ struct SweepCase {
 // Pushes the arguments of the module's chart for a chart's bytes; returns their count.
 int PushChartArguments(lua_State* L, const Bytes& chart, bool columns) {
   lua_pushlstring(L, reinterpret_cast<const char*>(chart.data()), chart.size());
-  lua_pushboolean(L, 1);  // bytes, not a path
-  return 2 + PushChartOptions(L, columns);
+  PushChartRequest(L, columns);
+  return 2;
 }
 
 // Sweeps the failure point across one function's whole call.
@@ -122,7 +122,7 @@ void Sweep(const SweepCase& sweep) {
     ASSERT_EQ(status, 0);
     const int results = lua_gettop(L);
     if (!failed) {
-      ASSERT_EQ(results, sweep.chart ? 3 : 1);  // a chart comes with its thresholds
+      ASSERT_EQ(results, 1);
       ASSERT_TRUE(lua_istable(L, 1));
       lua_getfield(L, 1, sweep.list);
       EXPECT_EQ(RawLength(L, -1), sweep.length);

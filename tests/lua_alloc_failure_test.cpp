@@ -349,8 +349,8 @@ TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
     ASSERT_NE(L, nullptr);
     PushModuleFunction(L, "chart");
     lua_pushlstring(L, reinterpret_cast<const char*>(chart.data()), chart.size());
-    lua_pushboolean(L, 1);  // bytes, not a path
-    const int arguments = 2 + PushChartOptions(L, columns, packs);
+    PushChartRequest(L, columns, packs);
+    const int arguments = 2;
     budget.failFrom = budget.allocations + n;
     const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
     budget.failFrom = -1;
@@ -360,21 +360,21 @@ TEST_P(ChartAllocationFailure, EveryFailurePointGivesAChartOrNotEnoughMemory) {
       EXPECT_STREQ(lua_tostring(L, 2), "not enough memory");
       ++failures;
     } else if (packs) {
-      // The chart, its two thresholds, the packs and the constants they name;
-      // the lists stand empty until Lua unpacks them.
-      ASSERT_EQ(lua_gettop(L), 5);
+      // The chart, the packs and the constants they name; the lists stand
+      // empty until Lua unpacks them.
+      ASSERT_EQ(lua_gettop(L), 3);
       ASSERT_TRUE(lua_istable(L, 1));
-      ASSERT_TRUE(lua_istable(L, 4));
-      ASSERT_TRUE(lua_istable(L, 5));
-      EXPECT_GT(RawLength(L, 4), 0u);
-      EXPECT_EQ(RawLength(L, 4) % 4, 0u);
-      lua_rawgeti(L, 4, 3);  // the first pack's record count
+      ASSERT_TRUE(lua_istable(L, 2));
+      ASSERT_TRUE(lua_istable(L, 3));
+      EXPECT_GT(RawLength(L, 2), 0u);
+      EXPECT_EQ(RawLength(L, 2) % 4, 0u);
+      lua_rawgeti(L, 2, 3);  // the first pack's record count
       EXPECT_TRUE(lua_isnumber(L, -1));
       lua_getfield(L, 1, "warnings");
       EXPECT_EQ(RawLength(L, -1), 1u);
       succeeded = true;
     } else {
-      ASSERT_EQ(lua_gettop(L), 3);  // the chart and its two thresholds
+      ASSERT_EQ(lua_gettop(L), 1);
       ASSERT_TRUE(lua_istable(L, 1));
       lua_getfield(L, 1, "parts");
       lua_getfield(L, -1, "guitar");

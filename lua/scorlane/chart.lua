@@ -1,19 +1,11 @@
 -- Rhythm-game charts (notes.mid and song.ini) read into what a game plays:
 -- scorlane.chart(source [, ini [, options]]). The native module reads the
--- notes; here the arguments are checked, song.ini is read and the options
--- settled.
+-- notes and settles the options (chart/ holds every rule of both); here the
+-- arguments are checked and song.ini is read.
 
 local arguments = require("scorlane.arguments")
 local readSongIni = require("scorlane.chart.songini")
-local settleOptions = require("scorlane.chart.options")
 local packs = require("scorlane.chart.packs")
-
--- What song.ini's value says of a switch: 1 on, -1 off, 0 nothing.
-local function switch(value)
-  if value == "1" or value == "true" then return 1 end
-  if value == "0" or value == "false" then return -1 end
-  return 0
-end
 
 --- The chart of `source` (the events of a notes.mid as scorlane.events gives
 -- them, or a path to one; with `bytes`, the file's bytes), read with the text
@@ -39,8 +31,6 @@ local function readChart(scorlane, native, source, ini, options, bytes)
     end
   end
   local settings = readSongIni(ini)
-  local settled, eighthNoteHopo = settleOptions(options, settings)
-  if not settled then arguments.fail(3, name, eighthNoteHopo, 2) end
   local data, isBytes = source, bytes
   if type(source) == "table" then
     -- Events in hand are read as the file they make.
@@ -48,25 +38,24 @@ local function readChart(scorlane, native, source, ini, options, bytes)
     if not written then return nil, reason end
     data, isBytes = written, true
   end
-  local columns = settled.shape == "columns"
-  local chart, hopoThreshold, sustainCutoff, pending, constants = native(
-    data, isBytes, settled.hopoThreshold, settled.sustainCutoff,
-    settled.starPowerNote == "auto" and 0 or settled.starPowerNote, settled.chordSnap,
-    settled.chordFretStrum, switch(settings.pro_drums), switch(settings.five_lane_drums),
-    eighthNoteHopo, columns, packs.usable())
-  if not chart then return nil, hopoThreshold end
-  if pending then
+  local usePacks = packs.usable()
+  -- The chart (with its packs and their constants), or nil and why (and
+  -- "options" when the caller's options are at fault).
+  local chart, pending, constants = native(data, {
+    bytes = isBytes, packs = usePacks, options = options, ini = settings })
+  if not chart then
+    if constants == "options" then arguments.fail(3, name, pending, 2) end
+    return nil, pending
+  end
+  if usePacks then
     -- Out of memory while unpacking is a chart not read, as in the native module.
-    local unpacked, problem = pcall(packs.unpack, pending, constants, columns)
+    local unpacked, problem = pcall(packs.unpack, pending, constants, chart.options.shape == "columns")
     if not unpacked then
       if problem == "not enough memory" then return nil, problem end
       error(problem, 0)
     end
   end
-  -- The thresholds not given hang on the file's resolution.
-  settled.hopoThreshold = settled.hopoThreshold or hopoThreshold
-  settled.sustainCutoff = settled.sustainCutoff or sustainCutoff
-  chart.settings, chart.options = settings, settled
+  chart.settings = settings
   return chart
 end
 

@@ -21,8 +21,9 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "binding/chart_outs.h"
 #include "binding/lua_versions.h"
-#include "chart/pairing.h"
+#include "chart/records.h"
 
 namespace scorlane {
 
@@ -31,9 +32,11 @@ class RecordPack {
   // Pushes the empty list (or table of columns, for `columns`) that the
   // unpacking fills, and notes it with its pack in the pending list at stack
   // slot `pending`. The keys typed u hold whole numbers from 0 to 255 only.
-  RecordPack(lua_State* L, size_t count, const char* const* keys, int keyCount, const char* types,
-             int pending, bool columns)
+  RecordPack(lua_State* L, size_t count, const chart::KeyList& list, int pending, bool columns)
       : L_(L) {
+    const int keyCount = list.count;
+    const char* const* keys = list.keys;
+    const char* types = list.types;
     luaL_checkstack(L, 2 * keyCount + 8, "chart records");
     int doubles = 0;
     for (int key = 0; key < keyCount; ++key) {
@@ -69,35 +72,36 @@ class RecordPack {
     lua_concat(L, 2 * keyCount + 1);
     lua_rawseti(L, pending, ++n);
   }
-  void Begin() {}
+  void Begin() { field_ = 0; }
   void End() { record_ += stride_; }
   // Leaves the list on the top of the stack.
   void Finish() { lua_settop(L_, list_); }
 
-  void Tick(int key, double value) { Put(key, value); }
-  void Whole(int key, chart::Tick value) { Put(key, static_cast<double>(value)); }
-  void Number(int key, double value) { Put(key, value); }
-  void Boolean(int key, bool value) { record_[offset_[key]] = value ? 1 : 0; }
-  void String(int key, int constant) { record_[offset_[key]] = static_cast<unsigned char>(constant); }
-  void Lanes(int key, uint8_t lanes) { record_[offset_[key]] = lanes; }
+  void Whole(const char*, chart::Tick value) { Put(static_cast<double>(value)); }
+  void Tick(const char*, double value) { Put(value); }
+  void Number(const char*, double value) { Put(value); }
+  void NumberOrZero(const char*, bool present, double value) { Put(present ? value : 0); }
+  void Small(const char*, unsigned value) { Byte(static_cast<unsigned char>(value)); }
+  void Boolean(const char*, bool value) { Byte(value ? 1 : 0); }
+  void Named(const char*, chart::Constant constant) { Byte(constant); }
+  void Lanes(const char*, uint8_t lanes) { Byte(lanes); }
+  // Never called: a list of records with texts is not packed.
+  void Text(const char*, const std::string&) { ++field_; }
 
  private:
-  // A number: a double, or a byte where its key's values are small.
-  void Put(int key, double value) {
-    if (inBytes_[key]) {
-      record_[offset_[key]] = static_cast<unsigned char>(value);
-    } else {
-      std::memcpy(record_ + offset_[key], &value, sizeof value);
-    }
+  void Put(double value) {
+    std::memcpy(record_ + offset_[field_++], &value, sizeof value);
   }
+  void Byte(unsigned char value) { record_[offset_[field_++]] = value; }
 
-  static constexpr int kMostKeys = 20;
+  static constexpr int kMostKeys = chart::kMostRecordKeys;
   lua_State* L_;
   int list_;
   size_t stride_;
   unsigned char* record_;
   bool inBytes_[kMostKeys] = {};
   int offset_[kMostKeys] = {};
+  int field_ = 0;
 };
 
 }  // namespace scorlane
