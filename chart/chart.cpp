@@ -125,7 +125,7 @@ int32_t ChartResolution(const ChartInput& input) { return input.timedInFrames ? 
 void ReadChart(const ChartInput& input, const ChartOptions& options, Chart* chartOut) {
   Chart& chart = *chartOut;
   chart.resolution = ChartResolution(input);
-  chart.tempo = TempoMap(input, chart.resolution);
+  chart.tempo = ChartTempoMap(input, chart.resolution);
   for (auto& part : chart.frets) part.held = false;
   chart.drums.held = chart.vocals.held = false;
   for (auto& part : chart.harmonies) part.held = false;

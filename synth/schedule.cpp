@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "reader/event_sink.h"
 #include "reader/event_walk.h"
 #include "reader/song.h"
+#include "reader/tempo_map.h"
 
 namespace scorlane {
 
 namespace {
-
-constexpr double kDefaultBpm = 120;
-constexpr uint32_t kTimeCodeDivision = 0x8000;
 
 // An event before its frame is known: at its tick.
 struct TickedEvent {
@@ -63,63 +62,6 @@ class ScheduleOutput {
   int32_t track_ = 0;
 };
 
-// Seconds at ticks along a tempo map, computed as the Lua helpers compute
-// them: the same segments, the same double arithmetic, so both agree to the
-// last bit.
-class TempoMap {
- public:
-  // Returns false when the division gives a tick no length.
-  bool Build(const Song& song) {
-    const uint32_t division = static_cast<uint32_t>(song.division);
-    timeCode_ = division >= kTimeCodeDivision;
-    if (timeCode_) {
-      double framesPerSecond = 256.0 - std::floor(division / 256.0);
-      if (framesPerSecond == 29) framesPerSecond = 30000.0 / 1001.0;
-      const uint32_t ticksPerFrame = division % 256;
-      if (ticksPerFrame == 0) return false;
-      timeCodePerTick_ = 1 / (framesPerSecond * ticksPerFrame);
-    } else if (division == 0) {
-      return false;
-    }
-    resolution_ = division;
-    ticks_.assign(1, 0);
-    seconds_.assign(1, 0);
-    perTick_.assign(1, PerTick(kDefaultBpm));
-    for (int32_t i = 0; i < song.tempoCount; ++i) {
-      const TempoChange& change = song.tempoChanges[static_cast<size_t>(i)];
-      const double tick = change.time;
-      if (tick <= ticks_.back()) {
-        // Several tempos at one tick: the last one holds.
-        perTick_.back() = PerTick(change.bpm);
-      } else {
-        seconds_.push_back(seconds_.back() + (tick - ticks_.back()) * perTick_.back());
-        ticks_.push_back(tick);
-        perTick_.push_back(PerTick(change.bpm));
-      }
-    }
-    return true;
-  }
-
-  // Seconds at `tick`; ticks that only grow make this a walk.
-  double SecondsAt(uint32_t tick) {
-    const double at = tick;
-    if (at < ticks_[segment_]) segment_ = 0;
-    while (segment_ + 1 < ticks_.size() && ticks_[segment_ + 1] <= at) ++segment_;
-    return seconds_[segment_] + (at - ticks_[segment_]) * perTick_[segment_];
-  }
-
- private:
-  double PerTick(double bpm) const {
-    return timeCode_ ? timeCodePerTick_ : 60 / (bpm * resolution_);
-  }
-
-  bool timeCode_ = false;
-  double timeCodePerTick_ = 0;
-  double resolution_ = 0;
-  std::vector<double> ticks_, seconds_, perTick_;
-  size_t segment_ = 0;
-};
-
 uint64_t FrameOf(double seconds, double rate) {
   const double frame = std::floor(seconds * rate + 0.5);
   if (!(frame > 0)) return 0;
@@ -134,8 +76,8 @@ ScheduleError BuildSchedule(const uint8_t* bytes, size_t size, double rate, Sche
   const Song song(bytes, size);
   *songError = song.errorCode;
   if (song.errorCode != SongError::kNone) return ScheduleError::kNoSong;
-  TempoMap tempo;
-  if (!tempo.Build(song)) return ScheduleError::kNoTickLength;
+  const std::optional<TempoMap> tempo = TempoMap::OfSong(song);
+  if (!tempo) return ScheduleError::kNoTickLength;
   schedule->trackCount = static_cast<int32_t>(song.tracks.size());
   std::vector<TickedEvent> ticked;
   ScheduleOutput output(ticked, schedule->sysEx, schedule->trackCount);
@@ -147,8 +89,9 @@ ScheduleError BuildSchedule(const uint8_t* bytes, size_t size, double rate, Sche
                    [](const TickedEvent& a, const TickedEvent& b) { return a.tick < b.tick; });
   schedule->events.clear();
   schedule->events.reserve(ticked.size());
+  size_t hint = 0;
   for (TickedEvent& entry : ticked) {
-    entry.event.frame = FrameOf(tempo.SecondsAt(entry.tick), rate);
+    entry.event.frame = FrameOf(tempo->At(entry.tick, &hint), rate);
     schedule->events.push_back(entry.event);
   }
   schedule->endFrame = schedule->events.empty() ? 0 : schedule->events.back().frame;
