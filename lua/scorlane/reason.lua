@@ -4,15 +4,24 @@
 
 local HEADER_SIZE = 14
 
+-- The sentences, as the native module words them.
+local SAYS = {
+  empty = "is empty",
+  tooShort = "is too short for a Standard MIDI File (%d bytes; its header alone takes %d)",
+  notMidi = "is not a Standard MIDI File (it does not start with MThd)",
+  damaged = "is a damaged Standard MIDI File, or too large to read",
+  unreadable = "cannot be read",
+  notAString = "a file name is a string, not %s",
+}
+
 -- Why these first bytes of a file (or all of its `size` bytes) hold no song.
 local function ofBytes(head, size)
-  if size == 0 then return "is empty" end
+  if size == 0 then return SAYS.empty end
   if size < HEADER_SIZE and head:sub(1, 4) == ("MThd"):sub(1, #head) then
-    return string.format("is too short for a Standard MIDI File (%d bytes; its header alone takes %d)",
-                         size, HEADER_SIZE)
+    return string.format(SAYS.tooShort, size, HEADER_SIZE)
   end
-  if head:sub(1, 4) ~= "MThd" then return "is not a Standard MIDI File (it does not start with MThd)" end
-  return "is a damaged Standard MIDI File, or too large to read"
+  if head:sub(1, 4) ~= "MThd" then return SAYS.notMidi end
+  return SAYS.damaged
 end
 
 --- Why the data held in a string gives no song.
@@ -23,7 +32,7 @@ end
 --- Why the named file gives no song.
 local function ofFile(path)
   if type(path) ~= "string" and type(path) ~= "number" then
-    return "a file name is a string, not " .. type(path)
+    return string.format(SAYS.notAString, type(path))
   end
   path = tostring(path)
   local file, openError = io.open(path, "rb")
@@ -33,7 +42,7 @@ local function ofFile(path)
   file:close()
   -- A folder opens on POSIX, then reads as nothing of an impossible size.
   if readError or (head == nil and size ~= 0) then
-    return path .. ": cannot be read" .. (readError and " (" .. readError .. ")" or "")
+    return path .. ": " .. SAYS.unreadable .. (readError and " (" .. readError .. ")" or "")
   end
   return path .. ": " .. ofBytes(head or "", size or 0)
 end
