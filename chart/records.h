@@ -12,6 +12,14 @@
 #include "chart/chart.h"
 #include "chart/tempo_map.h"
 
+// A description is inlined into the loop over its records: the Out's field
+// count and the pack's cursor then stay in registers.
+#if defined(__GNUC__)
+#define SCORLANE_RECORD_FIELDS [[gnu::always_inline]] inline
+#else
+#define SCORLANE_RECORD_FIELDS inline
+#endif
+
 namespace scorlane {
 namespace chart {
 
@@ -88,7 +96,7 @@ void SustainSeconds(Out& out, const char* key, const Note& note, RecordContext& 
 struct PhraseRecord {
   using Record = Phrase;
   template <typename Out>
-  static void Fields(Out& out, const Phrase& phrase, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const Phrase& phrase, RecordContext& c) {
     out.Tick("tick", phrase.tick);
     out.Tick("length", phrase.length);
     out.Number("seconds", c.clock.At(phrase.tick));
@@ -99,7 +107,7 @@ struct PhraseRecord {
 struct FretNoteRecord {
   using Record = FretNote;
   template <typename Out>
-  static void Fields(Out& out, const FretNote& note, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const FretNote& note, RecordContext& c) {
     static constexpr Constant kKinds[] = {kStrum, kHopo, kTap};
     static constexpr Constant kForcings[] = {kNone, kStrum, kHopo};
     out.Whole("tick", note.tick);
@@ -120,7 +128,7 @@ struct FretNoteRecord {
 struct DrumHitRecord {
   using Record = DrumHit;
   template <typename Out>
-  static void Fields(Out& out, const DrumHit& hit, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const DrumHit& hit, RecordContext& c) {
     out.Whole("tick", hit.tick);
     out.Number("seconds", c.clock.At(static_cast<double>(hit.tick)));
     out.Small("lane", hit.lane);
@@ -141,7 +149,7 @@ struct DrumHitRecord {
 struct SungNoteRecord {
   using Record = SungNote;
   template <typename Out>
-  static void Fields(Out& out, const SungNote& note, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const SungNote& note, RecordContext& c) {
     const double tick = static_cast<double>(note.tick);
     out.Whole("tick", note.tick);
     out.Number("seconds", c.clock.At(tick));
@@ -166,7 +174,7 @@ struct SungNoteRecord {
 struct PercussionRecord {
   using Record = Percussion;
   template <typename Out>
-  static void Fields(Out& out, const Percussion& hit, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const Percussion& hit, RecordContext& c) {
     out.Whole("tick", hit.tick);
     out.Number("seconds", c.clock.At(static_cast<double>(hit.tick)));
     out.Boolean("hidden", hit.hidden);
@@ -176,7 +184,7 @@ struct PercussionRecord {
 struct ProKeyRecord {
   using Record = ProKeyNote;
   template <typename Out>
-  static void Fields(Out& out, const ProKeyNote& note, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const ProKeyNote& note, RecordContext& c) {
     out.Whole("tick", note.tick);
     out.Number("seconds", c.clock.At(static_cast<double>(note.tick)));
     out.Small("key", note.key);
@@ -194,7 +202,7 @@ struct ProKeyRecord {
 struct KeyRangeRecord {
   using Record = KeyRange;
   template <typename Out>
-  static void Fields(Out& out, const KeyRange& range, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const KeyRange& range, RecordContext& c) {
     out.Whole("tick", range.tick);
     out.Number("seconds", c.clock.At(static_cast<double>(range.tick)));
     out.Whole("lowest", static_cast<chart::Tick>(range.lowest));
@@ -204,7 +212,7 @@ struct KeyRangeRecord {
 struct BeatRecord {
   using Record = BeatLine;
   template <typename Out>
-  static void Fields(Out& out, const BeatLine& line, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const BeatLine& line, RecordContext& c) {
     out.Tick("tick", line.tick);
     out.Number("seconds", c.clock.At(line.tick));
     out.Boolean("measure", line.measure);
@@ -215,7 +223,7 @@ struct BeatRecord {
 struct TextRecord {
   using Record = ChartText;
   template <typename Out>
-  static void Fields(Out& out, const ChartText& text, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const ChartText& text, RecordContext& c) {
     out.Whole("tick", text.tick);
     out.Number("seconds", c.clock.At(static_cast<double>(text.tick)));
     out.Text("text", text.text);
@@ -224,7 +232,7 @@ struct TextRecord {
 struct SectionRecord {
   using Record = ChartText;
   template <typename Out>
-  static void Fields(Out& out, const ChartText& section, RecordContext& c) {
+  SCORLANE_RECORD_FIELDS static void Fields(Out& out, const ChartText& section, RecordContext& c) {
     out.Whole("tick", section.tick);
     out.Number("seconds", c.clock.At(static_cast<double>(section.tick)));
     out.Text("name", section.text);

@@ -63,7 +63,6 @@ double TempoMap::At(double tick) const {
 }
 
 double TempoMap::At(double tick, size_t* hint) const {
-  if (ticks_.empty()) return 0;
   // The last change at or before the tick: the hint's, or one a few changes
   // on (a song with a tempo a beat moves on by one at a time), or searched.
   size_t low = *hint;
@@ -72,10 +71,16 @@ double TempoMap::At(double tick, size_t* hint) const {
     for (int step = 0; step < 4 && low + 1 < ticks_.size() && ticks_[low + 1] <= tick; ++step) ++low;
     found = low + 1 == ticks_.size() || tick < ticks_[low + 1];
   }
-  if (!found) {
-    const auto after = std::upper_bound(ticks_.begin(), ticks_.end(), tick);
-    low = after == ticks_.begin() ? 0 : static_cast<size_t>(after - ticks_.begin()) - 1;
-  }
+  if (!found) return Search(tick, hint);
+  *hint = low;
+  const double span = (tick - ticks_[low]) * perTick_[low];
+  return seconds_[low] + span;
+}
+
+double TempoMap::Search(double tick, size_t* hint) const {
+  if (ticks_.empty()) return 0;  // a map of no song: every tick at 0
+  const auto after = std::upper_bound(ticks_.begin(), ticks_.end(), tick);
+  const size_t low = after == ticks_.begin() ? 0 : static_cast<size_t>(after - ticks_.begin()) - 1;
   *hint = low;
   const double span = (tick - ticks_[low]) * perTick_[low];
   return seconds_[low] + span;

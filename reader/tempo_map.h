@@ -51,6 +51,9 @@ class TempoMap {
   // A tempo of `perTick` seconds per tick from `tick` on; of changes at one
   // tick the last holds.
   void Change(double tick, double perTick);
+  // At, where the hint does not find the segment: a binary search. Out of
+  // line, so that the common case takes no more than it needs.
+  [[gnu::noinline]] double Search(double tick, size_t* hint) const;
 
   std::vector<double> ticks_, seconds_, perTick_;
 };
