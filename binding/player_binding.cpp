@@ -80,6 +80,8 @@ void ReadOptions(lua_State* L, const char* function, PlayerRequest* request) {
       settings.gain = NumberOption(L, function, key, 0, 10, false);
     } else if (std::strcmp(key, "polyphony") == 0) {
       settings.polyphony = static_cast<int>(NumberOption(L, function, key, 1, 65535, true));
+    } else if (std::strcmp(key, "speed") == 0) {
+      settings.speed = NumberOption(L, function, key, Player::kSlowest, Player::kFastest, false);
     } else if (std::strcmp(key, "reverb") == 0) {
       settings.reverb = BooleanOption(L, function, key);
     } else if (std::strcmp(key, "chorus") == 0) {
@@ -88,7 +90,7 @@ void ReadOptions(lua_State* L, const char* function, PlayerRequest* request) {
       RaiseBadArgument(
           L, 2, function,
           lua_pushfstring(L, "unknown option '%s'; the options are soundfont, soundfontbytes, "
-                             "rate, gain, polyphony, reverb, chorus and library",
+                             "rate, gain, polyphony, speed, reverb, chorus and library",
                           lua_type(L, -2) == LUA_TSTRING ? key : luaL_typename(L, -2)));
     }
     lua_pop(L, 1);
@@ -182,13 +184,23 @@ int Seek(lua_State* L) {
   return 0;
 }
 
-// time([queued]): the seconds being heard: frames rendered, less the `queued`
-// frames still waiting in the host's audio queue.
+// time([queued]): the song's seconds being heard: where the frames rendered
+// reach, less the `queued` frames still waiting in the host's audio queue.
 int Time(lua_State* L) {
   Player& player = CheckPlayer(L, "time");
   const lua_Number queued = luaL_optnumber(L, 2, 0);
-  const double heard = static_cast<double>(player.position()) - (queued > 0 ? queued : 0);
-  lua_pushnumber(L, (heard > 0 ? heard : 0) / player.rate());
+  lua_pushnumber(L, player.SongFrameHeard(queued) / player.rate());
+  return 1;
+}
+
+// speed([x]): sets the song's seconds per second heard, from the next frame
+// rendered; gives the speed in force.
+int Speed(lua_State* L) {
+  Player& player = CheckPlayer(L, "speed");
+  if (!lua_isnoneornil(L, 2)) {
+    player.SetSpeed(CheckNumberIn(L, 2, 2, "speed", "speed", Player::kSlowest, Player::kFastest, false));
+  }
+  lua_pushnumber(L, player.speed());
   return 1;
 }
 
@@ -261,7 +273,7 @@ int Volume(lua_State* L) {
 const luaL_Reg kMethods[] = {
     {"render", Render}, {"seek", Seek},     {"time", Time},     {"length", Length},
     {"rate", Rate},     {"tracks", Tracks}, {"mute", Mute},     {"volume", Volume},
-    {"close", Close},   {nullptr, nullptr},
+    {"speed", Speed},   {"close", Close},   {nullptr, nullptr},
 };
 
 // Under protection: an empty box with its metatable, parked for

@@ -57,6 +57,7 @@ const char* Player::Start(const PlayerSettings& settings, const SoundFontSource&
   trackVolume_.assign(tracks, 1.0);
   scratch_.reset(new float[kBlockFrames * 2]);
   rate_ = settings.rate;
+  clock_[0].speed = settings.speed;
   settings_ = api_.newSettings();
   if (settings_ == nullptr) return "not enough memory";
   api_.settingsSetNum(settings_, "synth.sample-rate", settings.rate);
@@ -91,20 +92,51 @@ void Player::Render(int16_t* out, size_t frames) {
   const std::vector<ScheduledEvent>& events = schedule_.events;
   float* scratch = scratch_.get();
   while (frames > 0) {
-    while (next_ < events.size() && events[next_].frame <= position_) {
+    while (next_ < events.size() && HeardFrameOf(events[next_].frame) <= heard_) {
       Dispatch(events[next_++], true);
     }
     size_t count = std::min(frames, kBlockFrames);
     if (next_ < events.size()) {
-      count = static_cast<size_t>(std::min<uint64_t>(count, events[next_].frame - position_));
+      count = static_cast<size_t>(std::min<uint64_t>(count, HeardFrameOf(events[next_].frame) - heard_));
     }
     api_.writeFloat(synth_, static_cast<int>(count), scratch, 0, 2, scratch, 1, 2);
     synthFrames_ += count;
     for (size_t i = 0; i < count * 2; ++i) out[i] = ToSample(scratch[i]);
     out += count * 2;
     frames -= count;
-    position_ += count;
+    heard_ += count;
   }
+}
+
+// At 1x from a whole frame, the frame heard is the song's own, exactly.
+uint64_t Player::HeardFrameOf(uint64_t frame) const {
+  const ClockSegment& now = clock_[clockCount_ - 1];
+  const double ahead = static_cast<double>(frame) - now.song;
+  if (ahead <= 0) return now.heard;
+  return now.heard + static_cast<uint64_t>(std::ceil(ahead / now.speed));
+}
+
+double Player::SongFrameHeard(double queued) const {
+  const double heard = static_cast<double>(heard_) - (queued > 0 ? queued : 0);
+  int at = clockCount_ - 1;
+  while (at > 0 && static_cast<double>(clock_[at].heard) > heard) --at;
+  const ClockSegment& segment = clock_[at];
+  const double song = segment.song + (heard - static_cast<double>(segment.heard)) * segment.speed;
+  return song > 0 ? song : 0;
+}
+
+void Player::SetSpeed(double speed) {
+  ClockSegment now{heard_, SongFrameHeard(0), speed};
+  if (clock_[clockCount_ - 1].heard == heard_) {
+    now.song = clock_[clockCount_ - 1].song;
+    clock_[clockCount_ - 1] = now;
+    return;
+  }
+  if (clockCount_ == kClockSegments) {
+    std::move(clock_ + 1, clock_ + kClockSegments, clock_);
+    --clockCount_;
+  }
+  clock_[clockCount_++] = now;
 }
 
 int16_t* Player::Output(size_t frames, size_t before) {
@@ -138,7 +170,8 @@ void Player::Seek(uint64_t frame) {
     if (std::all_of(scratch, scratch + 2 * kSynthBlock, [](float x) { return x == 0; })) break;
   }
   drop(frame % kSynthBlock);
-  position_ = frame;
+  clock_[0] = ClockSegment{heard_, static_cast<double>(frame), speed()};
+  clockCount_ = 1;
 }
 
 void Player::Dispatch(const ScheduledEvent& event, bool notes) {

@@ -20,6 +20,7 @@ struct PlayerSettings {
   int polyphony = 256;   // voices at most; the oldest give way
   bool reverb = true;
   bool chorus = true;
+  double speed = 1;      // seconds of the song per second heard
 };
 
 // Where a SoundFont comes from: a file, or bytes held by the caller while the
@@ -35,6 +36,8 @@ class Player {
   static constexpr int kChannels = 16;
   static constexpr int kKeys = 128;
   static constexpr size_t kMostFramesPerCall = size_t{1} << 24;
+  static constexpr double kSlowest = 0.1;
+  static constexpr double kFastest = 10;
 
   // Takes the opened library and its functions, and the song's schedule.
   Player(void* library, const FluidApi& api, Schedule&& schedule);
@@ -50,7 +53,13 @@ class Player {
   // stereo interleaved, into `out`.
   void Render(int16_t* out, size_t frames);
 
-  // Goes to `frame`: the synthesizer is reset and every event before that
+  // From the next frame rendered, the song advances `speed` frames of its own
+  // per frame heard. Only the clock moves: notes sounding go on sounding, at
+  // their pitch.
+  void SetSpeed(double speed);
+  double speed() const { return clock_[clockCount_ - 1].speed; }
+
+  // Goes to `frame` of the song: the synthesizer is reset and every event before that
   // frame other than a note replayed, so programs, controllers and bends are
   // as the song left them there. Notes start again at their next note-on.
   void Seek(uint64_t frame);
@@ -68,7 +77,9 @@ class Player {
   // good until the next call. Throws std::bad_alloc.
   int16_t* Output(size_t frames, size_t before);
 
-  uint64_t position() const { return position_; }
+  // The song's frame heard `queued` frames before the last one rendered (at
+  // the speeds they were rendered at), never before the start.
+  double SongFrameHeard(double queued) const;
   uint64_t endFrame() const { return schedule_.endFrame; }
   double rate() const { return rate_; }
   int32_t trackCount() const { return schedule_.trackCount; }
@@ -77,6 +88,18 @@ class Player {
   void Dispatch(const ScheduledEvent& event, bool notes);
   void ReleaseOwned(int track, int channel);
   void SendVolume(int channel);
+  // The frame heard at which the song's `frame` falls, at the speed in force.
+  uint64_t HeardFrameOf(uint64_t frame) const;
+
+  // A stretch of frames heard at one speed: from frame `heard` on, the song
+  // is at frame `song` and advances `speed` a frame. The last is in force;
+  // the ones before it time the frames still queued when the speed changed.
+  struct ClockSegment {
+    uint64_t heard;
+    double song;
+    double speed;
+  };
+  static constexpr int kClockSegments = 16;
 
   void* library_;
   FluidApi api_;
@@ -84,7 +107,9 @@ class Player {
   FluidSettings* settings_ = nullptr;
   FluidSynth* synth_ = nullptr;
   double rate_ = 44100;
-  uint64_t position_ = 0;
+  uint64_t heard_ = 0;        // frames rendered for the caller since the start
+  ClockSegment clock_[kClockSegments] = {{0, 0, 1}};
+  int clockCount_ = 1;      // since the last seek
   uint64_t synthFrames_ = 0;  // frames FluidSynth has rendered since it started
   size_t next_ = 0;  // the first event not yet played
   // The track whose note sounds at each channel and key, or 0.

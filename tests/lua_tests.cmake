@@ -56,14 +56,16 @@ function(scorlane_lua_tests name)
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native} ${SCORLANE_CORPUS_FILES})
     list(APPEND tests lua_${script}_${name})
   endforeach()
-  add_test(NAME lua_player_stand_in_${name}
-           COMMAND ${program} ${dir}/player_test.lua ${lua} ${native}
-                   $<TARGET_FILE:fluidsynth_stand_in>)
-  list(APPEND tests lua_player_stand_in_${name})
-  if(NOT WIN32)
-    add_test(NAME lua_player_${name} COMMAND ${program} ${dir}/player_test.lua ${lua} ${native})
-    list(APPEND tests lua_player_${name})
-  endif()
+  foreach(script player player_speed)
+    add_test(NAME lua_${script}_stand_in_${name}
+             COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native}
+                     $<TARGET_FILE:fluidsynth_stand_in>)
+    list(APPEND tests lua_${script}_stand_in_${name})
+    if(NOT WIN32)
+      add_test(NAME lua_${script}_${name} COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
+      list(APPEND tests lua_${script}_${name})
+    endif()
+  endforeach()
   if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${SCORLANE_DEBIAN_CHARTS})
     add_test(NAME lua_chart_debian_${name}
              COMMAND ${program} ${dir}/chart_debian_test.lua ${lua} ${native} ${SCORLANE_DEBIAN_CHARTS})

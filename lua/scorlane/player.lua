@@ -112,9 +112,10 @@ end
 
 local WAV_CHUNK = 65536  -- frames rendered per call
 
---- Renders `source` whole into the WAV file `path` (16-bit stereo), with
--- `options.tail` seconds (2 unless given) after its last event for the sound
--- to die away. Returns true, or nil and why.
+--- Renders `source` whole into the WAV file `path` (16-bit stereo), at
+-- `options.speed` (1 unless given), with `options.tail` seconds heard (2 unless
+-- given) after its last event for the sound to die away. Returns true, or nil
+-- and why.
 function P.renderwav(scorlane, core, source, path, options)
   if type(path) ~= "string" then arguments.fail(2, "renderwav", "string expected, got " .. type(path), 2) end
   local tail = type(options) == "table" and options.tail or 2
@@ -122,7 +123,7 @@ function P.renderwav(scorlane, core, source, path, options)
   local player, why = P.player(scorlane, core, source, options, false, 3)
   if not player then return nil, why end
   local rate = player:rate()
-  local frames = math.floor((player:length() + tail) * rate + 0.5)
+  local frames = math.floor((player:length() / player:speed() + tail) * rate + 0.5)
   local file, openError = io.open(path, "wb")
   if not file then
     player:close()

@@ -9,95 +9,14 @@ package.cpath = nativeDir .. "/?.so;" .. nativeDir .. "/?.dll;" .. package.cpath
 local here = (arg[0]:match("^(.*)[/\\]") or ".")
 
 local F = dofile(here .. "/fixtures.lua")
-local Sine = dofile(here .. "/sine_soundfont.lua")
 local check = F.check
 
 local scorlane = require("scorlane")
-local RATE = 44100
-local sineFont = Sine.bytes()
-
--- Options of a player on the sine font, with no reverb or chorus to blur it.
-local function options(extra)
-  local o = { soundfontbytes = sineFont, reverb = false, chorus = false, library = library }
-  for k, v in pairs(extra or {}) do o[k] = v end
-  return o
-end
-
--- A song of one track per list of notes: { key, start, length [, velocity] }
--- in quarter notes of 480 ticks, at 120 bpm unless `tempo` events are given.
-local function song(tracks, extra)
-  local events = { header = { format = 1, resolution = 480 } }
-  for t, notes in ipairs(tracks) do
-    local list = {}
-    for _, e in ipairs(extra and extra[t] or {}) do list[#list + 1] = e end
-    for _, n in ipairs(notes) do
-      local channel = n.channel or 0
-      list[#list + 1] = { kind = "noteon", time = math.floor(n[2] * 480), channel = channel,
-                          notenum = n[1], velocity = n[4] or 100 }
-      list[#list + 1] = { kind = "noteoff", time = math.floor((n[2] + n[3]) * 480),
-                          channel = channel, notenum = n[1], velocity = 0 }
-    end
-    table.sort(list, function(a, b) return a.time < b.time end)
-    events[t] = list
-  end
-  return scorlane.write(events)
-end
-
-local function player(bytes, extra)
-  return assert(scorlane.playerbytes(bytes, options(extra)))
-end
-
--- The left channel of 16-bit stereo as numbers from -1 to 1.
-local function left(pcm)
-  local out = {}
-  for i = 1, #pcm, 4 do
-    local low, high = pcm:byte(i, i + 1)
-    local value = high * 256 + low
-    if value >= 32768 then value = value - 65536 end
-    out[#out + 1] = value / 32768
-  end
-  return out
-end
-
-local function seconds(t) return math.floor(t * RATE + 0.5) end
-
-local function rms(samples, from, to)
-  local sum = 0
-  for i = from, to do sum = sum + samples[i] * samples[i] end
-  return math.sqrt(sum / (to - from + 1))
-end
-
-local function peak(samples, from, to)
-  local most = 0
-  for i = from, to do most = math.max(most, math.abs(samples[i])) end
-  return most
-end
-
--- Frequency over frames from..to, from its upward zero crossings, each placed
--- between its two samples.
-local function frequency(samples, from, to)
-  local first, last, count
-  for i = from, to - 1 do
-    local a, b = samples[i], samples[i + 1]
-    if a < 0 and b >= 0 then
-      local at = i + a / (a - b)
-      if first then count = count + 1 else first, count = at, 0 end
-      last = at
-    end
-  end
-  if not first or count == 0 then return 0 end
-  return count * RATE / (last - first)
-end
-
-local function cents(measured, expected) return 1200 * math.log(measured / expected) / math.log(2) end
-local function keyFrequency(key) return 440 * 2 ^ ((key - 69) / 12) end
-
--- The first frame whose sound passes `level`, counted from 1.
-local function onset(samples, from, level)
-  for i = from or 1, #samples do
-    if math.abs(samples[i]) > (level or 0) then return i end
-  end
-end
+local S = dofile(here .. "/sound_fixtures.lua")(scorlane, library)
+local RATE, sineFont = S.RATE, S.sineFont
+local options, song, player, left, seconds = S.options, S.song, S.player, S.left, S.seconds
+local rms, peak, frequency, cents, keyFrequency, onset =
+  S.rms, S.peak, S.frequency, S.cents, S.keyFrequency, S.onset
 
 -- Silence: exact zeros before the first note, and far below hearing where the
 -- song rests.
