@@ -50,7 +50,8 @@ inline const char* PushExpected(lua_State* L, const char* expected, int index) {
 // gives as `what`; raises, in the words every range is said in, where it is
 // no number ("rate expected, got string"), not whole where `whole` ("whole
 // rate expected, got 44100.5") or outside `least`-`most` ("rate 8000-96000
-// expected, got 100").
+// expected, got 100"; "frames 0 or more expected, got -1" where `most` is
+// infinite).
 inline double CheckNumberIn(lua_State* L, int index, int argument, const char* function,
                             const char* what, double least, double most, bool whole) {
   if (lua_type(L, index) != LUA_TNUMBER) {
@@ -64,8 +65,12 @@ inline double CheckNumberIn(lua_State* L, int index, int argument, const char* f
     RaiseBadArgument(L, argument, function, detail);
   }
   if (!(value >= least && value <= most)) {
-    std::snprintf(detail, sizeof detail, "%s %.14g-%.14g expected, got %.14g", what, least, most,
-                  value);
+    if (std::isinf(most)) {
+      std::snprintf(detail, sizeof detail, "%s %.14g or more expected, got %.14g", what, least, value);
+    } else {
+      std::snprintf(detail, sizeof detail, "%s %.14g-%.14g expected, got %.14g", what, least, most,
+                    value);
+    }
     RaiseBadArgument(L, argument, function, detail);
   }
   return value;

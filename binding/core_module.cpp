@@ -1,7 +1,8 @@
 // The module require("scorlane.core") opens: the song table and the event
 // lists, from a file or from bytes held in a Lua string, read in place; and
 // the event lists written back as a file; decoders of legacy texts; and
-// players that sound a song through FluidSynth.
+// players that sound a song through FluidSynth, and stretchers that play a
+// stem at another speed through SoundTouch.
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,7 @@ extern "C" {
 #include "binding/note_order.h"
 #include "binding/chart_binding.h"
 #include "binding/player_binding.h"
+#include "binding/stretcher_binding.h"
 #include "binding/scorlane.h"
 #include "binding/song_call.h"
 #include "binding/text_decoder.h"
@@ -121,6 +123,7 @@ const luaL_Reg kFunctions[] = {
     {"sortnotes", scorlane::SortNotes},
     {"player", scorlane::NewPlayer},
     {"playerbytes", scorlane::NewPlayerOfBytes},
+    {"stretcher", scorlane::NewStretcher},
     {"chart", scorlane::ReadChartOfSource},
     {nullptr, nullptr},
 };

@@ -12,7 +12,8 @@ extern "C" {
 }
 
 #include "binding/argument_errors.h"
-#include "binding/lua_versions.h"
+#include "binding/object_box.h"
+#include "binding/option_values.h"
 #include "binding/song_call.h"
 #include "reader/load_failure.h"
 #include "synth/make_player.h"
@@ -23,37 +24,9 @@ namespace scorlane {
 namespace {
 
 constexpr char kMetatable[] = "scorlane.player";
-constexpr char kParkedPlayerKey = 0;
 constexpr size_t kWavHeaderBytes = 44;
 
-
-// The userdata a player is: a pointer, null once closed.
-struct PlayerBox {
-  Player* player;
-};
-
 // --- Reading the options ---------------------------------------------------
-
-double NumberOption(lua_State* L, const char* function, const char* name, double least,
-                    double most, bool whole) {
-  return CheckNumberIn(L, -1, 2, function, name, least, most, whole);
-}
-
-bool BooleanOption(lua_State* L, const char* function, const char* name) {
-  if (lua_type(L, -1) != LUA_TBOOLEAN) {
-    RaiseBadArgument(L, 2, function,
-                     lua_pushfstring(L, "%s is a boolean, not %s", name, luaL_typename(L, -1)));
-  }
-  return lua_toboolean(L, -1) != 0;
-}
-
-const char* StringOption(lua_State* L, const char* function, const char* name, size_t* size) {
-  if (lua_type(L, -1) != LUA_TSTRING) {
-    RaiseBadArgument(L, 2, function,
-                     lua_pushfstring(L, "%s is a string, not %s", name, luaL_typename(L, -1)));
-  }
-  return lua_tolstring(L, -1, size);
-}
 
 // Reads the options table at 2 into `request`. Raises the argument error for
 // a misspelt key, a value of the wrong type or out of range, and for no
@@ -66,26 +39,26 @@ void ReadOptions(lua_State* L, const char* function, PlayerRequest* request) {
     const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
     size_t size = 0;
     if (std::strcmp(key, "soundfont") == 0) {
-      request->soundFont.path = StringOption(L, function, key, &size);
+      request->soundFont.path = StringOption(L, 2, function, key, &size);
     } else if (std::strcmp(key, "soundfontbytes") == 0) {
       request->soundFont.bytes =
-          reinterpret_cast<const uint8_t*>(StringOption(L, function, key, &size));
+          reinterpret_cast<const uint8_t*>(StringOption(L, 2, function, key, &size));
       request->soundFont.size = size;
     } else if (std::strcmp(key, "library") == 0) {
-      request->library = StringOption(L, function, key, &size);
+      request->library = StringOption(L, 2, function, key, &size);
     } else if (std::strcmp(key, "rate") == 0) {
       // FluidSynth's own range of rates.
-      settings.rate = NumberOption(L, function, key, 8000, 96000, true);
+      settings.rate = NumberOption(L, 2, function, key, 8000, 96000, true);
     } else if (std::strcmp(key, "gain") == 0) {
-      settings.gain = NumberOption(L, function, key, 0, 10, false);
+      settings.gain = NumberOption(L, 2, function, key, 0, 10, false);
     } else if (std::strcmp(key, "polyphony") == 0) {
-      settings.polyphony = static_cast<int>(NumberOption(L, function, key, 1, 65535, true));
+      settings.polyphony = static_cast<int>(NumberOption(L, 2, function, key, 1, 65535, true));
     } else if (std::strcmp(key, "speed") == 0) {
-      settings.speed = NumberOption(L, function, key, Player::kSlowest, Player::kFastest, false);
+      settings.speed = NumberOption(L, 2, function, key, kSlowestSpeed, kFastestSpeed, false);
     } else if (std::strcmp(key, "reverb") == 0) {
-      settings.reverb = BooleanOption(L, function, key);
+      settings.reverb = BooleanOption(L, 2, function, key);
     } else if (std::strcmp(key, "chorus") == 0) {
-      settings.chorus = BooleanOption(L, function, key);
+      settings.chorus = BooleanOption(L, 2, function, key);
     } else {
       RaiseBadArgument(
           L, 2, function,
@@ -104,15 +77,13 @@ void ReadOptions(lua_State* L, const char* function, PlayerRequest* request) {
 // --- The userdata ------------------------------------------------------------
 
 Player& CheckPlayer(lua_State* L, const char* method) {
-  auto* box = static_cast<PlayerBox*>(luaL_checkudata(L, 1, kMetatable));
-  if (box->player == nullptr) luaL_error(L, "%s: the player is closed", method);
-  return *box->player;
+  return *static_cast<Player*>(CheckOpenBox(L, kMetatable, method, "player"));
 }
 
 int Close(lua_State* L) {
-  auto* box = static_cast<PlayerBox*>(luaL_checkudata(L, 1, kMetatable));
-  delete box->player;
-  box->player = nullptr;
+  void** box = CheckBox(L, kMetatable);
+  delete static_cast<Player*>(*box);
+  *box = nullptr;
   return 0;
 }
 
@@ -198,7 +169,7 @@ int Time(lua_State* L) {
 int Speed(lua_State* L) {
   Player& player = CheckPlayer(L, "speed");
   if (!lua_isnoneornil(L, 2)) {
-    player.SetSpeed(CheckNumberIn(L, 2, 2, "speed", "speed", Player::kSlowest, Player::kFastest, false));
+    player.SetSpeed(CheckNumberIn(L, 2, 2, "speed", "speed", kSlowestSpeed, kFastestSpeed, false));
   }
   lua_pushnumber(L, player.speed());
   return 1;
@@ -276,54 +247,19 @@ const luaL_Reg kMethods[] = {
     {"speed", Speed},   {"close", Close},   {nullptr, nullptr},
 };
 
-// Under protection: an empty box with its metatable, parked for
-// TakeParkedPlayer. A memory error here leaves nothing to release.
-int MakeBox(lua_State* L) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kParkedPlayerKey));
-  auto* box = static_cast<PlayerBox*>(lua_newuserdata(L, sizeof(PlayerBox)));
-  box->player = nullptr;
-  if (luaL_newmetatable(L, kMetatable)) {
-    lua_createtable(L, 0, sizeof(kMethods) / sizeof(kMethods[0]));
-    for (const luaL_Reg* method = kMethods; method->name != nullptr; ++method) {
-      lua_pushcfunction(L, method->func);
-      lua_setfield(L, -2, method->name);
-    }
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, Close);
-    lua_setfield(L, -2, "__gc");
-    lua_pushliteral(L, "scorlane.player");
-    lua_setfield(L, -2, "__metatable");
-  }
-  lua_setmetatable(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  return 0;
-}
-
-// Pushes the box MakeBox parked, clearing its slot (which allocates nothing).
-void TakeParkedPlayer(lua_State* L) {
-  void* key = const_cast<char*>(&kParkedPlayerKey);
-  lua_pushlightuserdata(L, key);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  lua_pushlightuserdata(L, key);
-  lua_pushnil(L);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-}
+const ObjectKind kPlayerKind = {kMetatable, kMethods, Close};
 
 // Makes the box first, under protection, then the player in C++: once the
 // player exists, the only Lua left is storing a pointer.
 int PushPlayer(lua_State* L, const PlayerRequest& request) {
-  if (CallProtected(L, MakeBox, nullptr) != 0) {
-    lua_pop(L, 1);
-    return PushNilAndReason(L, "not enough memory");
-  }
-  TakeParkedPlayer(L);
+  if (!PushEmptyBox(L, kPlayerKind)) return PushNilAndReason(L, "not enough memory");
   Reason reason;
   Player* player = MakePlayer(request, reason);
   if (player == nullptr) {
     lua_pop(L, 1);
     return PushNilAndReason(L, reason);
   }
-  static_cast<PlayerBox*>(lua_touserdata(L, -1))->player = player;
+  *static_cast<void**>(lua_touserdata(L, -1)) = player;
   return 1;
 }
 

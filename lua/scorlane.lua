@@ -152,6 +152,9 @@ if core then
   end
 end
 M.findsoundfont = player.findSoundFont
+--- A stem (16-bit frames) at another speed with its pitch kept, through
+-- SoundTouch: the native module's stretcher as it stands.
+M.stretcher = core and core.stretcher or needsCore("stretcher")
 --- A song's lyrics as display lines (scorlane/lyrics.lua).
 M.lyrics = require("scorlane.lyrics")
 --- A text as valid UTF-8 (scorlane/utf8.lua).

@@ -6,9 +6,10 @@ set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
 versions=("${LUA_VERSIONS[@]}")
-# FluidSynth and a General MIDI SoundFont: the player opens the library at run
-# time, so builds need neither; the player's tests and the game's sound do.
-packages=(cmake make g++ pkg-config libfluidsynth3 csound-soundfont)
+# FluidSynth, a General MIDI SoundFont and SoundTouch: the player and the
+# stretcher open their libraries at run time, so builds need none of them;
+# their tests and the game's sound do.
+packages=(cmake make g++ pkg-config libfluidsynth3 csound-soundfont libsoundtouch1)
 if [ "${1:-}" = "--lua" ]; then
   versions=("$2")
   shift 2

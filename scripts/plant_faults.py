@@ -37,7 +37,7 @@ TEST_SCRIPTS = [("text_test.lua", ""), ("module_test.lua", ""), ("module_test.lu
                 ("decoder_test.lua", ""), ("helpers_test.lua", ""), ("events_test.lua", ""),
                 ("builder_test.lua", ""), ("writer_test.lua", ""), ("columns_test.lua", ""), ("chart_test.lua", ""),
                 ("chart_parts_test.lua", ""), ("chart_rules_test.lua", ""), ("player_test.lua", ""),
-                ("player_speed_test.lua", "")]
+                ("player_speed_test.lua", ""), ("stretcher_test.lua", "")]
 # The tests that reach the native code's event lists and writing.
 NATIVE_TEST_SCRIPTS = [("events_test.lua", ""), ("columns_test.lua", ""), ("writer_test.lua", ""),
                        ("builder_test.lua", ""), ("helpers_test.lua", "")]

@@ -25,6 +25,7 @@ for interpreter in $(lua_interpreters "${LUA_VERSIONS[0]}"); do
   run "$interpreter" tests/lua/player_test.lua lua "$build" "$build/tests/fluidsynth_stand_in.so"
   run "$interpreter" tests/lua/player_test.lua lua "$build"
   run "$interpreter" tests/lua/player_speed_test.lua lua "$build" "$build/tests/fluidsynth_stand_in.so"
+  run "$interpreter" tests/lua/stretcher_test.lua lua "$build"
   for song in examples/demo.mid tests/data/*.mid; do
     run "$interpreter" examples/demo.lua "$song"
   done

@@ -11,6 +11,7 @@
 
 #include "synth/fluid_api.h"
 #include "synth/schedule.h"
+#include "synth/speed_range.h"
 
 namespace scorlane {
 
@@ -20,7 +21,7 @@ struct PlayerSettings {
   int polyphony = 256;   // voices at most; the oldest give way
   bool reverb = true;
   bool chorus = true;
-  double speed = 1;      // seconds of the song per second heard
+  double speed = 1;      // seconds of the song per second heard, kSlowestSpeed-kFastestSpeed
 };
 
 // Where a SoundFont comes from: a file, or bytes held by the caller while the
@@ -36,8 +37,6 @@ class Player {
   static constexpr int kChannels = 16;
   static constexpr int kKeys = 128;
   static constexpr size_t kMostFramesPerCall = size_t{1} << 24;
-  static constexpr double kSlowest = 0.1;
-  static constexpr double kFastest = 10;
 
   // Takes the opened library and its functions, and the song's schedule.
   Player(void* library, const FluidApi& api, Schedule&& schedule);

@@ -2,6 +2,7 @@
 // POSIX, LoadLibraryW on Windows. One implementation per platform.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace scorlane {
@@ -20,5 +21,32 @@ void* FindSharedSymbol(void* library, const char* symbol) noexcept;
 
 // Lets go of `library`; it stays loaded.
 void CloseSharedLibrary(void* library) noexcept;
+
+// Finds `symbol` and stores it in `slot`, of whatever function type it has;
+// names it in `missing` when the library lacks it.
+template <typename Function>
+bool FindSharedFunction(void* library, const char* symbol, Function* slot, const char** missing) {
+  void* address = FindSharedSymbol(library, symbol);
+  // A data pointer turned into a function pointer: what dlsym is for.
+  *slot = reinterpret_cast<Function>(reinterpret_cast<uintptr_t>(address));
+  if (address == nullptr) *missing = symbol;
+  return address != nullptr;
+}
+
+// Opens `path`, or the library `name` when `path` is null. When it cannot,
+// `why` says so in the system's words (which tell a missing library from one
+// that needs another that is missing, or one built for another machine),
+// followed by `install` where the bare name was not found.
+inline void* OpenRunTimeLibrary(const char* path, const char* name, const char* install,
+                                std::string* why) {
+  const char* opened = path != nullptr ? path : name;
+  std::string system;
+  void* library = OpenSharedLibrary(opened, &system);
+  if (library == nullptr) {
+    *why = std::string(opened) + " could not be loaded (" + system + ")";
+    if (path == nullptr) *why += install;
+  }
+  return library;
+}
 
 }  // namespace scorlane

@@ -46,7 +46,7 @@ function(scorlane_lua_tests name)
   add_test(NAME lua_module_plain_${name}
            COMMAND ${program} ${dir}/module_test.lua ${lua} ${CMAKE_BINARY_DIR}/plain)
   set(tests lua_result_table_${name} lua_module_${name} lua_module_plain_${name})
-  foreach(script events helpers text decoder builder chart chart_parts chart_rules judge)
+  foreach(script events helpers text decoder builder chart chart_parts chart_rules judge stretcher)
     add_test(NAME lua_${script}_${name}
              COMMAND ${program} ${dir}/${script}_test.lua ${lua} ${native})
     list(APPEND tests lua_${script}_${name})

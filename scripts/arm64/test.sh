@@ -19,8 +19,9 @@ root=$PWD/build-arm64/root
 read -ra lua_debs <<<"$(lua_packages "${LUA_VERSIONS[0]}")"
 packages=("${lua_debs[@]}" liblua5.1-0 libluajit-5.1-2 libc6 libgcc-s1 libstdc++6
           libreadline8 libtinfo6)
-# FluidSynth, which the player opens at run time, and every library it needs.
-packages+=(libfluidsynth3 libasound2 libasyncns0 libbsd0 libcap2 libdb5.3 libdbus-1-3
+# FluidSynth and SoundTouch, which the player and the stretcher open at run
+# time, and every library they need.
+packages+=(libsoundtouch1 libfluidsynth3 libasound2 libasyncns0 libbsd0 libcap2 libdb5.3 libdbus-1-3
            libdecor-0-0 libdrm2 libexpat1 libffi8 libflac12 libgbm1 libgcrypt20 libglib2.0-0
            libgomp1 libgpg-error0 libinstpatch-1.0-2 libjack-jackd2-0 liblz4-1 liblzma5 libmd0
            libmp3lame0 libmpg123-0 libogg0 libopus0 libpcre2-8-0 libpulse0 libsamplerate0
