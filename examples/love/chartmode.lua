@@ -4,12 +4,18 @@
 -- some: a miss silences the part's stem until the next hit. Without stems the
 -- part sounds through the synthesizer (chartsound.lua), and a miss mutes it.
 --
+-- At a practice speed (up and down) the synthesizer changes speed itself,
+-- and the stems play through stretchers (stretchedstems.lua), their pitch
+-- kept; without SoundTouch they play at 100% only, and the screen says why.
+--
 -- Keys: frets A S D F G (6-fret: A S D F G H), strum Return or J, star power
 -- K; drums: kick Space, pads A S D F G. Tab: next part, 1-4: difficulty,
--- P: pause, R: restart.
+-- P: pause, R: restart, up/down: speed.
 
 local Judge = require("judge")
 local ChartSound = require("chartsound")
+local Speed = require("speed")
+local StretchedStems = require("stretchedstems")
 
 local M = {}
 M.__index = M
@@ -45,10 +51,10 @@ local STAR = { 0.55, 0.95, 1.00 }
 M.COLOURS, M.HIT_Y, M.PIXELS_PER_SECOND, M.LANE_WIDTH = COLOURS, HIT_Y, PIXELS_PER_SECOND, LANE_WIDTH
 
 --- A chart mode for `chart`, called `name`, with `stems` (stem name -> a LÖVE
--- Source, possibly none).
-function M.new(chart, name, stems)
-  local self = setmetatable({ chart = chart, name = name, stems = stems or {}, parts = {},
-                              now = 0, paused = false, difficulty = 4 }, M)
+-- Source, possibly none) and the files they play (stem name -> FileData).
+function M.new(chart, name, stems, stemFiles)
+  local self = setmetatable({ chart = chart, name = name, stems = stems or {}, stemFiles = stemFiles or {},
+                              parts = {}, now = 0, paused = false, difficulty = 4, percent = 100 }, M)
   for _, part in ipairs(PARTS) do
     local p = chart.parts[part]
     if p then
@@ -93,6 +99,43 @@ function M:setStems(names, volume)
   for _, stem in ipairs(names) do
     if self.stems[stem] then self.stems[stem]:setVolume(volume) end
   end
+  if self.stretched then self.stretched:setVolume(names, volume) end
+end
+
+function M:speed() return self.percent / 100 end
+
+-- Starts the stems from the clock at the speed: LÖVE's own sources at 100%,
+-- the stretched ones at any other speed (made the first time, or else the
+-- reason they cannot be, and the stems stay silent).
+function M:startStems()
+  if next(self.stems) == nil then return end
+  local speed = self:speed()
+  for _, source in pairs(self.stems) do source:pause() end
+  if self.stretched then self.stretched:pause() end
+  if speed == 1 then
+    local sources = {}
+    for _, source in pairs(self.stems) do
+      source:seek(self.now)
+      sources[#sources + 1] = source
+    end
+    love.audio.play(sources)
+    return
+  end
+  if not self.stretched and not self.stemSilence then
+    local stretched, why = StretchedStems.new(self.stemFiles, M.STEM_NAMES, speed)
+    self.stretched = stretched
+    if not stretched then self.stemSilence = "the stems play at 100% only: " .. tostring(why) end
+  end
+  if self.stretched then self.stretched:start(self.now, speed) end
+end
+
+--- Steps the speed up (1) or down (-1), from the clock's second.
+function M:changeSpeed(direction)
+  local percent = Speed.step(self.percent, direction)
+  if percent == self.percent then return end
+  self.percent = percent
+  if self.sound then self.sound:setSpeed(self:speed()) end
+  if not self.paused and not self.ended then self:startStems() end
 end
 
 -- The stem whose clock the mode follows: the song's, else any.
@@ -118,28 +161,32 @@ function M:restart()
   end
   if sound then
     sound:setTrackMuted(2, false)
+    sound:setSpeed(self:speed())
     sound:start(0)
   end
-  local sources = {}
   for _, source in pairs(self.stems) do
     source:stop()
     source:setVolume(1)
-    sources[#sources + 1] = source
   end
-  if #sources > 0 then love.audio.play(sources) end
+  if self.stretched then self.stretched:setVolume(M.STEM_NAMES, 1) end
+  self:startStems()
 end
 
 --- Runs the clock: the audio's when stems or the synthesizer play, else the frame's.
 function M:update(dt)
   if self.paused or self.ended then return end
   local master = self:master()
+  local stretched = self:speed() ~= 1 and self.stretched
+  if stretched then stretched:update() end
   if master and master:isPlaying() then
     self.now = master:tell("seconds")
+  elseif stretched and stretched:isPlaying() then
+    self.now = stretched:time()
   elseif self.sound then
     self.sound:update()
     self.now = self.sound:time()
   else
-    self.now = self.now + dt
+    self.now = self.now + dt * self:speed()
   end
   if self.now >= self.ends then self.ended = true end
   self.judge:update(self.now)
@@ -147,8 +194,11 @@ end
 
 function M:pause()
   self.paused = not self.paused
-  for _, source in pairs(self.stems) do
-    if self.paused then source:pause() else source:play() end
+  if self.paused then
+    for _, source in pairs(self.stems) do source:pause() end
+    if self.stretched then self.stretched:pause() end
+  else
+    self:startStems()
   end
   if self.sound then
     if self.paused then self.sound:pause() else self.sound:start(self.now) end
@@ -158,8 +208,9 @@ end
 --- Stops every sound of the mode: it is left.
 function M:stop()
   for _, source in pairs(self.stems) do source:stop() end
+  if self.stretched then self.stretched:close() end
   if self.sound then self.sound:close() end
-  self.sound = nil
+  self.sound, self.stretched = nil, nil
 end
 
 function M:keypressed(key)
@@ -174,6 +225,8 @@ function M:keypressed(key)
     self:restart()
   elseif key == "k" then
     judge:activate(self.now)
+  elseif Speed.direction(key) then
+    self:changeSpeed(Speed.direction(key))
   elseif self.drums then
     if DRUM_KEYS[key] then judge:press(DRUM_KEYS[key], self.now) end
   elseif FRET_KEYS[key] and FRET_KEYS[key] <= self.lanes then
@@ -273,11 +326,17 @@ function M:draw(font)
   local judge = self.judge
   love.graphics.setFont(font)
   love.graphics.setColor(0.9, 0.9, 0.92)
-  love.graphics.print(string.format("%s   %s %s   score %d   streak %d   x%d%s   star power %d%%",
+  love.graphics.print(string.format("%s   %s %s   score %d   streak %d   x%d%s   star power %d%%   speed %d%%",
     self.name, self.parts[self.partIndex], DIFFICULTIES[self.difficulty], judge.score, judge.streak,
-    judge:multiplier(), judge:starPowerOn(self.now) and " (on)" or "", math.floor(judge.energy * 100)), 8, 6)
-  love.graphics.print(self.drums and "kick Space, pads A S D F G, star power K; Tab part, 1-4 difficulty"
-                      or "frets A S D F G, strum Return or J, star power K; Tab part, 1-4 difficulty", 8, 24)
+    judge:multiplier(), judge:starPowerOn(self.now) and " (on)" or "", math.floor(judge.energy * 100),
+    self.percent), 8, 6)
+  love.graphics.print(self.drums and "kick Space, pads A S D F G, star power K; Tab part, 1-4 difficulty, up/down speed"
+                      or "frets A S D F G, strum Return or J, star power K; Tab part, 1-4 difficulty, up/down speed", 8, 24)
+  if self.stemSilence and self.percent ~= 100 then
+    love.graphics.setColor(1, 0.5, 0.4)
+    love.graphics.print(self.stemSilence, 8, HIT_Y + 48)
+    love.graphics.setColor(0.9, 0.9, 0.92)
+  end
   if self.ended then
     love.graphics.print(string.format("the end: %d of %d notes, best streak %d; R to play again",
                                       judge.hits, #self.notes, judge.best), 8, 42)

@@ -12,7 +12,10 @@
 -- hit their notes; a gem is drawn in its lane at its time. Last, the song
 -- heard through FluidSynth from start to end: the queue never runs dry, the
 -- time drawn stays within one buffer of the time heard, and muting every
--- track from the legend silences what is queued. Screenshots go to
+-- track from the legend silences what is queued. Then the song at 50% and
+-- 150%, stepped to with the keys: it sounds, the queue never runs dry, the
+-- clock runs at that speed and stays within one buffer of the time heard;
+-- and the chart folder's stems likewise, stretched. Screenshots go to
 -- `folder` when given. Exits with 0 when
 -- every check passes, 1 otherwise.
 local scorlane = require("scorlane")
@@ -186,6 +189,7 @@ return function(game, args)
 
   -- One step per frame: set the clock, let the frame draw, read the screen.
   local steps = {}
+  local running  -- a step's work on every frame, until it returns true
   for i, t in ipairs(times) do
     steps[#steps + 1] = { function() game.now, game.paused = t, true end,
                           function(image) checkNotes(image, i, t) end }
@@ -347,10 +351,79 @@ return function(game, args)
       save(image, "check-chart-folder")
       for _, source in pairs(mode.stems) do source:stop() end
     end }
+    -- The chart's stems at 50% and 150%, stepped to with the keys: stretched
+    -- with their pitch kept, and the clock following them at that speed.
+    for _, percent in ipairs({ 50, 150 }) do
+      steps[#steps + 1] = { function()
+        local mode = game.chart
+        mode:restart()
+        mode.now = 10
+        while mode.percent ~= percent do love.keypressed(percent < mode.percent and "down" or "up") end
+        mode:update(0)
+      end, function(image)
+        local mode = game.chart
+        if not mode.stretched then
+          report(false, string.format("the stems play at %d%%: %s", percent, tostring(mode.stemSilence)))
+          return
+        end
+        local from, started = mode.now, love.timer.getTime()
+        local ffi = require("ffi")
+        local loudest = 0
+        mode.stretched.onChunk = function(pointer, bytes)
+          local samples = ffi.cast("const int16_t*", pointer)
+          for i = 0, bytes / 2 - 1 do loudest = math.max(loudest, math.abs(samples[i])) end
+        end
+        running = function(dt)
+          mode:update(dt)
+          local wall = love.timer.getTime() - started
+          if wall < 2 then return false end
+          if not mode.stretched:isPlaying() then
+            print("SKIP no audio device: the stretched stems do not play")
+            return true
+          end
+          mode.stretched.onChunk = nil
+          report(loudest > 330, string.format("at %d%% the stretched stems sound: peak %d of 32767", percent, loudest))
+          local heard = mode.stretched:time()
+          report(math.abs(mode.now - heard) < 0.05,
+                 string.format("at %d%% the clock follows the stretched stems: %.3f s drawn, %.3f s heard", percent,
+                               mode.now, heard))
+          local expected = wall * percent / 100
+          report(math.abs((mode.now - from) - expected) < 0.2,
+                 string.format("at %d%% the stems play %.2f s of the song in %.2f s (%.2f s expected)", percent,
+                               mode.now - from, wall, expected))
+          return true
+        end
+        save(image, "check-chart-speed-" .. percent)
+      end }
+    end
+    -- Without SoundTouch the stems play at 100% only, and the screen says why.
+    steps[#steps + 1] = { function()
+      local mode = game.chart
+      mode:stop()
+      mode.stemSilence = nil
+      local stretcher = scorlane.stretcher
+      scorlane.stretcher = function() return nil, "no SoundTouch here (the check's stand-in)" end
+      while mode.percent ~= 100 do love.keypressed(mode.percent > 100 and "down" or "up") end
+      love.keypressed("down")
+      scorlane.stretcher = stretcher
+      report(mode.percent == 95 and mode.stretched == nil
+             and mode.stemSilence == "the stems play at 100% only: no SoundTouch here (the check's stand-in)",
+             "without SoundTouch, at 95% the stems are silent and say why: " .. tostring(mode.stemSilence))
+    end, function(image)
+      local lit = 0
+      for x = 8, 400 do
+        for y = game.chart.HIT_Y + 50, game.chart.HIT_Y + 60 do
+          local r, g = image:getPixel(x, y)
+          if r > 0.6 and g > 0.3 then lit = lit + 1 end
+        end
+      end
+      report(lit > 50, string.format("the reason is drawn below the highway: %d lit pixels", lit))
+      save(image, "check-chart-no-stretcher")
+      love.keypressed("up")
+    end }
   end
 
   -- The song heard, start to end, as a player hears it.
-  local running  -- a step's work on every frame, until it returns true
   local function checkSound()
     if game.chart then love.keypressed("escape") end  -- back from chart mode to the song
     report(game.play(assert(love.filesystem.read("song.mid")), "song.mid"), "the song plays again")
@@ -444,8 +517,59 @@ return function(game, args)
     report(lit > 50, string.format("the line saying why is drawn below the keyboard: %d lit pixels", lit))
     save(image, "check-silent")
   end
+  -- The song at `percent`, stepped to with the keys as a player steps: heard
+  -- at that speed for a few seconds from a point with notes.
+  local function checkSpeed(percent)
+    if game.chart then love.keypressed("escape") end
+    game.play(assert(love.filesystem.read("song.mid")), "song.mid")
+    local song = game.playing
+    local sound = song.sound
+    if not sound then
+      report(false, "the song has sound at " .. percent .. "%: " .. tostring(song.silence))
+      return
+    end
+    while game.percent ~= percent do love.keypressed(percent < game.percent and "down" or "up") end
+    report(sound.player:speed() == percent / 100,
+           string.format("the keys step the player to %d%% (it plays at %g)", percent, sound.player:speed()))
+    game.now = song.ends * 0.3
+    game.resync()
+    local ffi = require("ffi")
+    local loudest, widest, dry = 0, 0, sound.dry
+    sound.onChunk = function(pointer, bytes)
+      local samples = ffi.cast("const int16_t*", pointer)
+      for i = 0, bytes / 2 - 1 do loudest = math.max(loudest, math.abs(samples[i])) end
+    end
+    love.draw = function()
+      gameDraw()
+      if not game.ended then widest = math.max(widest, math.abs(game.now - sound:time())) end
+    end
+    local from, started = game.now, love.timer.getTime()
+    local bufferSeconds = sound.FRAMES / sound.RATE
+    running = function(dt)
+      gameUpdate(dt)
+      local wall = love.timer.getTime() - started
+      if wall < 3 and not game.ended then return false end
+      love.draw, sound.onChunk = gameDraw, nil
+      report(loudest > 330, string.format("at %d%% the song sounds: peak %d of 32767", percent, loudest))
+      report(sound.dry == dry, string.format("at %d%% the queue never ran dry", percent))
+      -- At x, a buffer holds x buffers' worth of the song.
+      report(widest <= bufferSeconds * percent / 100 + 0.001,
+             string.format("at %d%% the time drawn stays within one buffer (%.2f ms of the song) of the time heard: at most %.2f ms apart",
+                           percent, bufferSeconds * percent / 100 * 1000, widest * 1000))
+      local expected = wall * percent / 100
+      report(math.abs((game.now - from) - expected) < 0.15,
+             string.format("at %d%% the clock runs %.2f s of the song in %.2f s (%.2f s expected)", percent,
+                           game.now - from, wall, expected))
+      game.setPercent(100)
+      return true
+    end
+  end
   steps[#steps + 1] = { checkSilent, checkSilentLine }
   steps[#steps + 1] = { checkSound, function(image) save(image, "check-sound") end }
+  for _, percent in ipairs({ 50, 150 }) do
+    steps[#steps + 1] = { function() checkSpeed(percent) end,
+                          function(image) save(image, "check-speed-" .. percent) end }
+  end
 
   local step, waiting = 0, false
   function love.update(dt)

@@ -7,7 +7,8 @@
 --                                  library beside the .love or the fused game)
 -- The song plays through FluidSynth (sound.lua) and the game follows what is
 -- heard; without FluidSynth or a SoundFont it goes on silently and says why.
--- Space pauses, left/right seek, up/down change the speed (silently), R
+-- Space pauses, left/right seek, up/down change the speed (the notes keep their
+-- pitch), R
 -- restarts, E picks the lyrics' encoding, 1-9 or a click on the legend mute a
 -- track; drop a .mid or .kar file on the window to play it.
 -- Drop a chart (a folder holding notes.mid, song.ini and its .ogg stems, or a
@@ -24,6 +25,7 @@ local scorlane = require("scorlane")
 local fonts = require("fonts")
 local chartmode = require("chartmode")
 local Sound = require("sound")
+local Speed = require("speed")
 
 local WIDTH = 960                 -- the window's, set in conf.lua
 local BAND_BOTTOM = 112           -- the status and lyric band above the notes
@@ -47,7 +49,7 @@ local SUNG, UNSUNG, NEXT = { 1.0, 0.86, 0.25 }, { 0.92, 0.92, 0.92 }, { 0.55, 0.
 -- as Japanese, Windows-1252 for other bytes that are not UTF-8.
 local ENCODINGS = { "auto", "gbk", "big5", "euc-kr", "windows-1251", "windows-1252" }
 
-local game = { now = 0, speed = 1, paused = false, encoding = 1 }
+local game = { now = 0, speed = 1, percent = 100, paused = false, encoding = 1 }
 
 function game.say(message)
   game.message, game.messageUntil = message, love.timer.getTime() + MESSAGE_SECONDS
@@ -144,9 +146,10 @@ local function play(bytes, name)
     return false
   end
   if game.playing and game.playing.sound then game.playing.sound:close() end
-  game.playing, game.now, game.ended, game.paused, game.speed = playing, 0, false, false, 1
+  game.playing, game.now, game.ended, game.paused = playing, 0, false, false
   local sound, silence = Sound.new(bytes)
   playing.sound, playing.silence = sound, sound == nil and ("silent: " .. tostring(silence)) or nil
+  if sound then sound:setSpeed(game.speed) end
   if sound and not game.chart then sound:start(0) end
   return true
 end
@@ -154,14 +157,14 @@ end
 -- Plays the chart held in `bytes` (a notes.mid) in chart mode, with the text
 -- of its song.ini and its stems (name -> Source); on failure the song or
 -- chart playing goes on, and the reason shows.
-local function playChart(bytes, name, ini, stems)
+local function playChart(bytes, name, ini, stems, stemFiles)
   local ok, chart, problem = pcall(scorlane.chartbytes, bytes, ini)
   if not ok or not chart then
     game.say(name .. ": " .. tostring(ok and problem or chart))
     return false
   end
   local mode, why = chartmode.new(chart, (chart.settings.name and chart.settings.name ~= "")
-                                          and scorlane.utf8(chart.settings.name) or name, stems)
+                                          and scorlane.utf8(chart.settings.name) or name, stems, stemFiles)
   if not mode then
     game.say(name .. ": " .. why)
     return false
@@ -179,18 +182,18 @@ end
 local function playChartFolder(read, name)
   local bytes = read("notes.mid")
   if not bytes then error("holds no notes.mid", 0) end
-  local stems = {}
+  local stems, files = {}, {}
   for _, stem in ipairs(chartmode.STEM_NAMES) do
     for _, extension in ipairs({ ".ogg", ".mp3", ".wav" }) do
       local data = not stems[stem] and love.audio and read(stem .. extension)
       if data then
-        local made, source = pcall(love.audio.newSource,
-                                   love.filesystem.newFileData(data, stem .. extension), "stream")
-        if made then stems[stem] = source end
+        local file = love.filesystem.newFileData(data, stem .. extension)
+        local made, source = pcall(love.audio.newSource, file, "stream")
+        if made then stems[stem], files[stem] = source, file end
       end
     end
   end
-  return playChart(bytes, name, read("song.ini"), stems)
+  return playChart(bytes, name, read("song.ini"), stems, files)
 end
 
 -- A dropped folder: a chart when it holds notes.mid.
@@ -225,9 +228,9 @@ function love.load(args)
   end
 end
 
--- Whether the song is heard: it has sound, and plays at its own speed.
+-- Whether the song is heard: it has sound, and plays.
 local function heard(playing)
-  return playing.sound ~= nil and game.speed == 1 and not game.paused and not game.ended
+  return playing.sound ~= nil and not game.paused and not game.ended
 end
 
 -- The clock: the time being heard while the song sounds, else run on by `dt`
@@ -247,11 +250,19 @@ function game.advance(dt)
   end
 end
 
--- Puts the sound where the clock is: after a seek, a pause or a change of speed.
+-- Puts the sound where the clock is: after a seek or a pause.
 function game.resync()
   local playing = game.playing
   if not playing or not playing.sound then return end
   if heard(playing) then playing.sound:start(game.now) else playing.sound:pause() end
+end
+
+--- Plays on at `percent` of the song's speed: the player changes speed from
+-- its next chunk, with the notes sounding left sounding.
+function game.setPercent(percent)
+  game.percent, game.speed = percent, percent / 100
+  local playing = game.playing
+  if playing and playing.sound then playing.sound:setSpeed(game.speed) end
 end
 
 --- Mutes or unmutes the track of legend row `row`.
@@ -288,8 +299,7 @@ function love.keypressed(key)
   if key == "space" then game.paused = not game.paused
   elseif key == "left" then game.now, game.ended = math.max(0, game.now - 5), false
   elseif key == "right" and game.playing then game.now = math.min(game.now + 5, game.playing.ends)
-  elseif key == "up" then game.speed = game.speed * 1.25
-  elseif key == "down" then game.speed = game.speed / 1.25
+  elseif Speed.direction(key) then game.setPercent(Speed.step(game.percent, Speed.direction(key)))
   elseif key == "r" then game.now, game.ended, game.paused = 0, false, false
   elseif key:match("^%d$") and key ~= "0" then game.toggleRow(tonumber(key))
   elseif key == "e" and game.playing then
@@ -298,10 +308,7 @@ function love.keypressed(key)
     playing.lyrics = scorlane.lyrics(playing.song, decoderFor(playing.song), playing.timing)
     game.say("lyrics read as " .. ENCODINGS[game.encoding])
   elseif key == "escape" then love.event.quit() end
-  if key == "space" or key == "left" or key == "right" or key == "up" or key == "down" or key == "r" then
-    if math.abs(game.speed - 1) < 1e-9 then game.speed = 1 end
-    game.resync()
-  end
+  if key == "space" or key == "left" or key == "right" or key == "r" then game.resync() end
 end
 
 -- Nothing a dropped file holds may raise out of the callback: the song
@@ -458,8 +465,8 @@ local function drawStatus(playing)
   local bpm = timing:bpm(tick)
   love.graphics.setFont(game.smallFont)
   love.graphics.setColor(0.7, 0.7, 0.75)
-  love.graphics.print(string.format("%s   %.1f / %.1f s   %s   bar %d:%d   x%.2f%s", playing.name, game.now,
-    playing.ends, bpm and string.format("%.1f bpm", bpm) or "time code", bar, beat, game.speed,
+  love.graphics.print(string.format("%s   %.1f / %.1f s   %s   bar %d:%d   speed %d%%%s", playing.name, game.now,
+    playing.ends, bpm and string.format("%.1f bpm", bpm) or "time code", bar, beat, game.percent,
     game.ended and "   the end: R to play again" or game.paused and "   paused" or ""), 8, 6)
 end
 

@@ -80,6 +80,12 @@ function Sound:pause()
   self.source:pause()
 end
 
+--- Plays on at `speed` (1 the song's own), from the next chunk rendered:
+-- what is queued plays out at the speed it was rendered at.
+function Sound:setSpeed(speed)
+  self.player:speed(speed)
+end
+
 --- Mutes or unmutes track `track`.
 function Sound:setTrackMuted(track, muted)
   if self.muted[track] == muted then return end
