@@ -2,7 +2,7 @@
 # Generates the benchmark files (once), builds the benchmarks, and prints:
 # Scorlane against its table-building floor under lua5.1 and LuaJIT, the event
 # lists against theirs with loads from bytes and writes, the Lua module's
-# helpers against the load, charts, the player's rendering, the same files loaded by mido and
+# helpers against the load, charts, the player's rendering and practice speed, the same files loaded by mido and
 # @tonejs/midi (installed now, outside the project's build), and loads of
 # hostile inputs.
 # Usage: bench/run.sh [--songs N] [--no-peers] [--files DIR] [--real DIR]
@@ -80,6 +80,14 @@ echo "one interpreter shows it."
 lua5.1 bench/player_bench.lua lua build-bench /usr/share/sounds/sf2/sf_GMbank.sf2 \
   song=examples/love/song.mid 100k="$files/notes-100k.mid" "1M!=$files/notes-1m.mid" 2>/dev/null \
   | tee build-bench/player.txt
+
+echo
+echo "Practice speed: the player at 0.5x and 2x over the same stretch of a song as at 1x (CPU per chunk"
+echo "of 1,024 frames, best of 3), against 1x and against the song with every tempo multiplied by the"
+echo "speed at 1x (the same sound); the stretcher on a stem (the game's song rendered), as times real time."
+lua5.1 bench/speed_bench.lua lua build-bench /usr/share/sounds/sf2/sf_GMbank.sf2 3 120 examples/love/song.mid \
+  song=examples/love/song.mid demo=examples/demo.mid 100k="$files/notes-100k.mid" 2>/dev/null \
+  | tee build-bench/speed.txt
 
 if [ "$peers" = yes ]; then
   echo
