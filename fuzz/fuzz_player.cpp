@@ -1,8 +1,10 @@
 // libFuzzer target: arbitrary bytes scheduled and played through the player,
 // on the stand-in FluidSynth (a sine per note), opened as FluidSynth is: the
 // schedule's order and bounds, then renders of many sizes, seeks anywhere,
-// mutes and volumes, driven by a generator seeded from the input.
+// changes of speed, mutes and volumes, driven by a generator seeded from the
+// input.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,20 +69,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t tracks = static_cast<uint64_t>(player.trackCount());
   size_t budget = 1 << 16;  // frames rendered per input, at most
   for (int step = 0; step < 24 && budget > 0; ++step) {
-    switch (Mix(state) % 6) {
+    switch (Mix(state) % 7) {
       case 0:
       case 1: {
         const size_t frames = std::min<size_t>(budget, Mix(state) % 4096);
         std::vector<int16_t> out(frames * 2 + 1, 0x5555);
+        const double before = player.SongFrameHeard(0);
         player.Render(out.data(), frames);
         if (out[frames * 2] != 0x5555) std::abort();  // nothing written past the chunk
+        // The song moves on by the frames at the speed, give or take rounding.
+        const double moved = player.SongFrameHeard(0) - before;
+        if (std::abs(moved - static_cast<double>(frames) * player.speed()) > 1e-6 * (1 + moved)) std::abort();
         budget -= frames;
         break;
       }
       case 2: {
         const uint64_t end = player.endFrame() + 2 * static_cast<uint64_t>(kRate);
-        player.Seek(Mix(state) % (end + 1));
-        if (player.position() > end) std::abort();
+        const uint64_t to = Mix(state) % (end + 1);
+        player.Seek(to);
+        if (player.SongFrameHeard(0) != static_cast<double>(to)) std::abort();
+        break;
+      }
+      case 6: {
+        const double speed = scorlane::kSlowestSpeed +
+                             (Mix(state) % 1000) / 999.0 * (scorlane::kFastestSpeed - scorlane::kSlowestSpeed);
+        player.SetSpeed(speed);
+        if (player.speed() != speed) std::abort();
         break;
       }
       case 3:

@@ -299,6 +299,53 @@ TEST(LuaAllocationFailureOfPlayer, EveryFailurePointGivesAPlayerOrNilAndNotEnoug
   EXPECT_GE(failures, 2);  // the box, its metatable, the reason
 }
 
+// A stretcher, where SoundTouch is installed: the stretcher, or nil and "not
+// enough memory", never an error; whatever was made is released, and a
+// stretcher made takes frames and gives them out.
+TEST(LuaAllocationFailureOfStretcher, EveryFailurePointGivesAStretcherOrNilAndNotEnoughMemory) {
+  int failures = 0;
+  bool succeeded = false;
+  for (long n = 0; !succeeded && n < 10000; ++n) {
+    SCOPED_TRACE(n);
+    Budget budget;
+    lua_State* L = NewFailingState(&budget);
+    ASSERT_NE(L, nullptr);
+    PushModuleFunction(L, "stretcher");
+    lua_createtable(L, 0, 1);
+    lua_pushinteger(L, 1);
+    lua_setfield(L, -2, "channels");
+    budget.failFrom = budget.allocations + n;
+    const int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    budget.failFrom = -1;
+    ASSERT_EQ(status, 0) << "raised: " << lua_tostring(L, -1);
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+      lua_getfield(L, 1, "put");
+      lua_pushvalue(L, 1);
+      const std::string second(2 * 44100, '\x10');
+      lua_pushlstring(L, second.data(), second.size());
+      ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0) << lua_tostring(L, -1);
+      lua_getfield(L, 1, "receive");
+      lua_pushvalue(L, 1);
+      ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0) << lua_tostring(L, -1);
+      EXPECT_GT(RawLength(L, -1), 0u);
+      succeeded = true;
+    } else {
+      ASSERT_EQ(lua_gettop(L), 2);
+      EXPECT_TRUE(lua_isnil(L, 1));
+      const std::string why = lua_tostring(L, 2);
+      if (why.find("could not be loaded") != std::string::npos) {
+        lua_close(L);
+        GTEST_SKIP() << why;
+      }
+      EXPECT_EQ(why, "not enough memory");
+      ++failures;
+    }
+    lua_close(L);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failures, 2);  // the box, its metatable, the reason
+}
+
 // A decoder of a legacy encoding: the text, or Lua's memory error; the
 // converter is closed on every path (the sanitizer build finds a leak).
 TEST(LuaAllocationFailureOfDecoder, EveryFailurePointGivesTheTextOrAMemoryError) {
