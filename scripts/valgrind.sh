@@ -24,10 +24,12 @@ for interpreter in $(lua_interpreters "${LUA_VERSIONS[0]}"); do
   # The player, through the stand-in FluidSynth and through FluidSynth itself.
   run "$interpreter" tests/lua/player_test.lua lua "$build" "$build/tests/fluidsynth_stand_in.so"
   run "$interpreter" tests/lua/player_test.lua lua "$build"
-  run "$interpreter" tests/lua/player_speed_test.lua lua "$build" "$build/tests/fluidsynth_stand_in.so"
-  run "$interpreter" tests/lua/stretcher_test.lua lua "$build"
   for song in examples/demo.mid tests/data/*.mid; do
     run "$interpreter" examples/demo.lua "$song"
   done
 done
+# Speed and the stretcher run the same native code under any interpreter: once.
+interpreter=$(lua_interpreters "${LUA_VERSIONS[0]}" | cut -d" " -f1)
+run "$interpreter" tests/lua/player_speed_test.lua lua "$build" "$build/tests/fluidsynth_stand_in.so"
+run "$interpreter" tests/lua/stretcher_test.lua lua "$build"
 tally_report valgrind

@@ -47,7 +47,7 @@ end
 -- whole: at x their rounding spreads to 1 / 2x frames, which may fall across
 -- a block's edge).
 for _, speed in ipairs({ 0.25, 0.5, 1.5, 2, 3.7 }) do
-  local length = seconds(6 / speed)
+  local length = seconds(4.5 / speed)  -- the last note starts at 4.33 s of the song
   local atSpeed = onsets(left(player(ORIGINAL, { speed = speed }):render(length)), speed)
   local scaled = onsets(left(player(song({ NOTES }, { tempoEvents(speed) })):render(length)), speed)
   for i = 1, #NOTES do

@@ -41,10 +41,11 @@ return function(scorlane, library)
     return assert(scorlane.playerbytes(bytes, S.options(extra)))
   end
 
-  -- The left channel of 16-bit stereo as numbers from -1 to 1.
-  function S.left(pcm)
+  -- The left channel of 16-bit frames (stereo unless `channels` says) as
+  -- numbers from -1 to 1.
+  function S.left(pcm, channels)
     local out = {}
-    for i = 1, #pcm, 4 do
+    for i = 1, #pcm - 1, 2 * (channels or 2) do
       local low, high = pcm:byte(i, i + 1)
       local value = high * 256 + low
       if value >= 32768 then value = value - 65536 end
@@ -67,9 +68,9 @@ return function(scorlane, library)
     return most
   end
 
-  -- Frequency over frames from..to, from its upward zero crossings, each placed
-  -- between its two samples.
-  function S.frequency(samples, from, to)
+  -- Frequency over frames from..to (at RATE unless `rate` says), from its
+  -- upward zero crossings, each placed between its two samples.
+  function S.frequency(samples, from, to, rate)
     local first, last, count
     for i = from, to - 1 do
       local a, b = samples[i], samples[i + 1]
@@ -80,7 +81,7 @@ return function(scorlane, library)
       end
     end
     if not first or count == 0 then return 0 end
-    return count * RATE / (last - first)
+    return count * (rate or RATE) / (last - first)
   end
 
   function S.cents(measured, expected) return 1200 * math.log(measured / expected) / math.log(2) end

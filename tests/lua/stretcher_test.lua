@@ -10,6 +10,7 @@ local here = (arg[0]:match("^(.*)[/\\]") or ".")
 local F = dofile(here .. "/fixtures.lua")
 local check = F.check
 local scorlane = require("scorlane")
+local S = dofile(here .. "/sound_fixtures.lua")(scorlane)
 
 -- A library every system has, which is not SoundTouch.
 local otherLibrary = package.config:sub(1, 1) == "\\" and "kernel32.dll" or "libm.so.6"
@@ -42,32 +43,6 @@ local function tone(hz, seconds, rate, channels)
   return table.concat(parts)
 end
 
--- The first channel's samples, from -1 to 1.
-local function firstChannel(pcm, channels)
-  local out = {}
-  for i = 1, #pcm - 1, 2 * channels do
-    local low, high = pcm:byte(i, i + 1)
-    local value = high * 256 + low
-    if value >= 32768 then value = value - 65536 end
-    out[#out + 1] = value / 32768
-  end
-  return out
-end
-
--- Frequency over the middle half of `samples`, from upward zero crossings.
-local function frequency(samples, rate)
-  local first, last, count = nil, nil, 0
-  for i = math.floor(#samples / 4), math.floor(#samples * 3 / 4) do
-    local a, b = samples[i], samples[i + 1]
-    if a < 0 and b >= 0 then
-      local at = i + a / (a - b)
-      if first then count = count + 1 else first = at end
-      last = at
-    end
-  end
-  return first and count > 0 and count * rate / (last - first) or 0
-end
-
 -- Everything `input` gives at `speed`, put in pieces of `sizes` frames in turn.
 local function stretch(input, options, sizes)
   local s = assert(scorlane.stretcher(options))
@@ -89,7 +64,7 @@ end
 -- Pitch kept, length divided by the speed, mono and stereo, at two rates.
 for _, case in ipairs({ { 440, 44100, 2 }, { 220, 22050, 1 }, { 330, 48000, 2 } }) do
   local hz, rate, channels = case[1], case[2], case[3]
-  local input = tone(hz, 2, rate, channels)
+  local input = tone(hz, 1, rate, channels)
   local frames = #input / (2 * channels)
   for _, speed in ipairs({ 0.5, 1.5 }) do
     local out = stretch(input, { rate = rate, channels = channels, speed = speed }, { 4096 })
@@ -97,7 +72,9 @@ for _, case in ipairs({ { 440, 44100, 2 }, { 220, 22050, 1 }, { 330, 48000, 2 } 
     local label = string.format("%d Hz, %d channel(s) at %d Hz, at %gx", hz, channels, rate, speed)
     check(label .. ": the length divided by the speed, within 1%",
           math.abs(got / (frames / speed) - 1) < 0.01, got .. " frames against " .. frames / speed)
-    local heard = frequency(firstChannel(out, channels), rate)
+    local samples = S.left(out, channels)
+    -- The middle half: away from where the stretcher starts and ends.
+    local heard = S.frequency(samples, math.floor(#samples / 4), math.floor(#samples * 3 / 4), rate)
     check(label .. ": the pitch kept, within 1%", math.abs(heard / hz - 1) < 0.01, heard)
   end
 end
