@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -50,9 +51,10 @@ int Put(lua_State* L) {
     RaiseExpected(L, 2, "put", "string or pointer");
   }
   if (bytes % frameBytes != 0) {
-    RaiseBadArgument(L, 2, "put",
-                     lua_pushfstring(L, "whole frames of %d bytes expected, got %f bytes",
-                                     static_cast<int>(frameBytes), static_cast<lua_Number>(bytes)));
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "whole frames of %zu bytes expected, got %zu bytes", frameBytes,
+                  bytes);
+    RaiseBadArgument(L, 2, "put", detail);
   }
   if (samples == nullptr && bytes > 0) RaiseBadArgument(L, 2, "put", "a null pointer");
   try {
